@@ -18,7 +18,9 @@ std::string format_bounded(const char* format, va_list args) {
 
 }  // namespace
 
-const char* ErrorCategory::name() const noexcept { return "Tamsolen"; }
+const char* ErrorCategory::name() const noexcept {
+    return "Tamsolen";
+}
 
 std::string ErrorCategory::message(int value) const {
     switch (value) {
@@ -47,7 +49,9 @@ std::error_condition make_error_condition(CommonError e) {
 Error::Error(std::error_condition condition, const std::string& message)
     : code_(condition.value(), condition.category()), message_(message) {}
 
-std::string Error::message() const { return message_.empty() ? code_.category().message(code_.value()) : message_; }
+std::string Error::message() const {
+    return message_.empty() ? code_.category().message(code_.value()) : message_;
+}
 
 std::string error_string(const char* format, ...) {
     va_list args;

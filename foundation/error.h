@@ -28,7 +28,7 @@ struct std::is_error_condition_enum<tamsolen::CommonError> : std::true_type {};
 namespace tamsolen {
 
 class ErrorCategory final : public std::error_category {
-public:
+  public:
     const char* name() const noexcept override;
     std::string message(int value) const override;
     // Only the value counts: a code of any category matches a condition of the same value.
@@ -40,7 +40,7 @@ std::error_condition make_error_condition(CommonError e);
 
 // The outcome of a fallible operation: a code and a message. True when it holds a failure.
 class Error {
-public:
+  public:
     Error(std::error_condition condition, const std::string& message);
     Error(CommonError code, const std::string& message) : Error(make_error_condition(code), message) {}
 
@@ -58,7 +58,7 @@ public:
 
     static Error ok() { return Error(CommonError::success, std::string()); }
 
-private:
+  private:
     std::error_code code_;
     std::string message_;
 };
@@ -69,7 +69,6 @@ private:
 [[gnu::format(printf, 1, 2)]] std::string message_string(const char* format, ...);
 
 }  // namespace tamsolen
-
 
 namespace nonstd {
 

@@ -21,16 +21,26 @@ int gIndent = 0;
 
 }  // namespace
 
-void setFileName(const std::string& name) { gLogFileName = name; }
-const std::string& fileName() { return gLogFileName; }
-bool open() { return gLogFP != nullptr; }
+void setFileName(const std::string& name) {
+    gLogFileName = name;
+}
+const std::string& fileName() {
+    return gLogFileName;
+}
+bool open() {
+    return gLogFP != nullptr;
+}
 
 void close() {
     if (gLogFP) std::fclose(gLogFP);
     gLogFP = nullptr;
 }
 
-int indent() { return ++gIndent; }
-int outdent() { return --gIndent; }
+int indent() {
+    return ++gIndent;
+}
+int outdent() {
+    return --gIndent;
+}
 
 }  // namespace tamsolen::log

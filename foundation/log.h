@@ -16,7 +16,11 @@ int outdent();
 
 [[gnu::format(printf, 1, 2)]] inline void print(const char*, ...) {}
 [[gnu::format(printf, 1, 2)]] inline void printl(const char*, ...) {}
-[[gnu::format(printf, 2, 3)]] inline bool warning(bool condition, const char*, ...) { return condition; }
-[[gnu::format(printf, 2, 3)]] inline bool error(bool condition, const char*, ...) { return condition; }
+[[gnu::format(printf, 2, 3)]] inline bool warning(bool condition, const char*, ...) {
+    return condition;
+}
+[[gnu::format(printf, 2, 3)]] inline bool error(bool condition, const char*, ...) {
+    return condition;
+}
 
 }  // namespace tamsolen::log
