@@ -1,0 +1,455 @@
+#pragma once
+
+// The whole configuration of one effect instance: one sub-record per page. A plain value type,
+// copied from page to page and into every processing chain.
+
+#include <concepts>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "gpu/stream_space.h"
+
+namespace tamsolen {
+
+// The version a record carries in the preset format. `written` is false for a record whose
+// version is registered but never put into a document.
+struct RecordVersion {
+    std::uint32_t number;
+    bool written = true;
+};
+
+template <class Record>
+concept versioned_record = requires {
+    { Record::version } -> std::convertible_to<RecordVersion>;
+};
+
+struct State {
+    static constexpr RecordVersion version{3};
+
+    // A slider value with its range and the output range it is mapped onto.
+    struct Limits {
+        float value = 0;
+        float min = 0;
+        float max = 0;
+        float normalized_min = 0;
+        float normalized_max = 0;
+
+        float get_value() const { return value; }
+        // Linear, not clamped: a value outside [min..max] maps outside the output range, and a
+        // range that runs downwards (min above max) maps in reverse.
+        float get_normalized_value() const {
+            return normalized_min + (normalized_max - normalized_min) * (value - min) / (max - min);
+        }
+    };
+
+    // A value with its range and no mapping.
+    struct Cut {
+        static constexpr RecordVersion version{0};
+        float value = 0;
+        float min = 0;
+        float max = 0;
+    };
+
+    struct Segment {
+        static constexpr RecordVersion version{0};
+        float value = 0;
+        float min = 0;
+        float max = 0;
+    };
+
+    struct Threshold {
+        float value = 0;
+        float min = 0;
+        float max = 0;
+
+        // 1 at `min`, 0.5 at `max`.
+        float get_upper() const { return 0.5f + 0.5f * (1.0f - (value - min) / (max - min)); }
+    };
+
+    struct Clipping {
+        float low = 0;
+        float high = 0;
+    };
+
+    struct MaskView {
+        bool mode = false;
+        float level = 1;
+    };
+
+    // Strength of one random time curve of the film-breath and gate-weave animation.
+    struct TimeCurve {
+        static constexpr RecordVersion version{0};
+        Limits impact;
+    };
+
+    struct Position {
+        struct Coord {
+            float x = 0;
+            float y = 0;
+        };
+        Coord coord;
+        bool in_progress = false;
+    };
+
+    // Reference to a profile LUT file.
+    struct CLutFile {
+        static constexpr RecordVersion version{3, false};
+
+        std::string id;
+        bool is_exist = false;
+        bool normalize = true;
+        std::uint64_t id_hash = std::numeric_limits<std::uint64_t>::max();
+        std::string local_path;
+        std::string cache_dir_path;
+        std::string storage_dir_path;
+    };
+
+    struct Camera {
+        static constexpr RecordVersion version{2};
+
+        struct Exposure {
+            static constexpr RecordVersion version{0};
+            bool enabled = true;
+            float compensation = 0;
+            float min = -3;
+            float max = 3;
+            float delim = 4;
+        };
+
+        bool present = true;
+        bool enabled = true;
+        CLutFile profile;
+        Exposure exposure;
+    };
+
+    struct WhiteBalance {
+        static constexpr RecordVersion version{0};
+        Limits temperature{0, -100, 100, -0.8f, 0.8f};
+        Limits tint{0, -100, 100, -0.8f, 0.8f};
+    };
+
+    // Chromatic-aberration reduction.
+    struct CAReduction {
+        static constexpr RecordVersion version{0};
+        bool present = true;
+        bool enabled = false;
+        float basic_size = 720;
+        Limits amount{50, 0, 100, 0, 1};
+        Limits details{50, 0, 100, 0, 6};
+    };
+
+    struct Input {
+        static constexpr RecordVersion version{6};
+        bool present = true;
+        bool enabled = false;
+        bool precision_half = true;  // render in half-float textures
+        bool space_active = true;
+        _TSLN_StreamSpace_ space;  // Rec.709 by default
+        Camera camera;
+        WhiteBalance wb;
+        CAReduction ca_reduction;
+    };
+
+    // A film stock or, as the print paper, a print medium.
+    struct FilmProfile {
+        static constexpr RecordVersion version{3};
+        bool present = true;
+        bool enabled = true;
+        bool compensate_paper = false;
+        float iso_index = 0;
+        Limits auxiliary{100, 0, 100, 0, 1};  // kept in copies; neither presets nor pages set it
+        bool compression_enabled = true;
+        Limits compression_impact{100, 0, 100, 0, 1};
+        CLutFile profile;
+    };
+
+    struct FilmCompression {
+        static constexpr RecordVersion version{1};
+        bool present = true;
+        bool enabled = false;
+        Limits impact{80, 0, 100, 0, 1};
+        Cut white_point{100, 50, 120};
+        Limits range{45, 0, 100, 0, 0.9f};
+        Limits color_density{50, 0, 100, 0, 1};
+    };
+
+    struct Expand {
+        static constexpr RecordVersion version{2};
+        struct Value {
+            std::int32_t mode = 0;  // a colour mode number of the expand page
+            float impact = 1;
+        };
+        bool present = true;
+        bool enabled = true;
+        bool auto_enabled = false;
+        Cut blacks{0, -20, 30};
+        Cut whites{100, 30, 120};
+        Value value;
+        Clipping clipping{0.001f, 0.001f};
+    };
+
+    struct ColorHead {
+        static constexpr RecordVersion version{2};
+        struct Blending {
+            static constexpr RecordVersion version{0};
+            std::int32_t mode = 0;  // a blending-mode number of the compute kernels
+            Limits opacity{100, 0, 100, 0, 1};
+        };
+        bool present = true;
+        bool enabled = false;
+        Limits yellow{0, -50, 50, -1, 1};
+        Limits magenta{0, -50, 50, -1, 1};
+        Limits cyan{0, -50, 50, -1, 1};
+        Limits preserve_exposure{100, 0, 100, 0, 1};
+        Blending blending;
+        bool preserve_density = false;
+        bool colors_gang = false;
+    };
+
+    struct SplitToning {
+        static constexpr RecordVersion version{2};
+        bool enabled = false;
+        Limits shadows{0, -100, 100, -0.8f, 0.8f};
+        Limits midtones{0, -100, 100, -0.65f, 0.65f};
+        Limits highlights{0, -100, 100, -0.8f, 0.8f};
+    };
+
+    struct Print {
+        static constexpr RecordVersion version{5};
+        bool present = true;
+        bool enabled = true;
+        bool cineon_print_space = false;
+        FilmProfile print_media = paper_defaults();
+        float print_density = 4;
+        float exposure = 0;
+        Limits tonal_contrast{0, -50, 50, -0.5f, 0.5f};
+        Limits color_density{0, -100, 100, -1, 1};
+        Limits saturation{100, 0, 100, 0, 1};
+        bool print_film_emulation = false;
+        std::int32_t print_model = 200;  // a print exposure model number of the compute kernels
+        ColorHead color_head;
+        SplitToning toning;
+
+        // The paper starts without film compression.
+        static FilmProfile paper_defaults() {
+            FilmProfile paper;
+            paper.compression_enabled = false;
+            return paper;
+        }
+    };
+
+    struct Grain {
+        static constexpr RecordVersion version{4};
+        struct CanvasSize {
+            float width = 5200;
+            float height = 3100;
+        };
+        // How the picture is softened to the film's resolution; the numbers belong to the pages.
+        enum class ResolutionType : std::int32_t {};
+
+        bool present = true;
+        bool enabled = true;
+        CanvasSize canvas_size;
+        Segment scale{1, 1, 12};
+        Segment amount{20, 0, 100};
+        Segment shadows{50, 0, 100};
+        Segment midtones{75, 0, 100};
+        Segment highlights{50, 0, 100};
+        Segment color{50, 0, 100};
+        // The range runs downwards: a finer film resolution gives a smaller factor.
+        Limits resolution_factor{50, 100, 0, 0.01f, 8};
+        float cluster_size = 1.6f;
+        float rotation = 1;
+        bool is_colored = true;
+        bool is_clustered = true;
+        ResolutionType resolution_type{0};
+        std::int32_t type = 0;
+    };
+
+    struct Halation {
+        static constexpr RecordVersion version{3};
+        struct Exposure {
+            Limits threshold{80, 0, 100, 0, 1};
+            Limits low{0, 0, 100, 0, 0.95f};
+            Limits high{80, 0, 100, 0.05f, 1};
+        };
+        bool present = true;
+        bool enabled = false;
+        float basic_size = 1080;
+        MaskView mask_view;
+        Exposure exposure;
+        Limits local_diffusion{15, 0, 100, 0, 16};
+        Limits hue{50, 0, 100, 0, 1};
+        Limits power{40, 0, 100, -0.5f, 2};
+        Limits smoothness{0, 0, 100, 0, 1};
+        Limits blue_compensation{0, 0, 100, 0, 1};
+        Limits global_diffusion{15, 0, 100, 0, 1.5f};
+        Limits opacity{80, 0, 100, 0, 1};
+    };
+
+    struct Bloom {
+        static constexpr RecordVersion version{2};
+        struct EdgesMask {
+            float edge_radius = 5;
+            float edge_width = 4;
+            float edge_strength = 2;
+            Limits details_radius{50, 0, 100, 0, 1};
+        };
+        struct InverseMask {
+            float edge_radius = 32;
+        };
+        struct Emitter {
+            Threshold thresholds{80, 0, 100};
+            Limits diffusion_amount{70, 0, 100, 0, 1};
+            Limits brightness_amplify{50, 0, 100, 0, 1.1f};
+            InverseMask inverse_mask;
+
+            float get_diffusion_depth() const { return 12 * diffusion_amount.get_normalized_value(); }
+        };
+        bool present = true;
+        bool enabled = false;
+        float basic_size = 1080;
+        MaskView mask_view;
+        Limits lights_mask_level{100, 0, 100, 0, 1};
+        EdgesMask edges_mask;
+        Emitter bloom;
+        Limits falloff{30, 0, 100, 0, 1};
+        Limits saturation{100, 0, 100, 0, 1};
+        Limits impact{60, 0, 100, 0, 1};
+
+        float get_smoothness() const { return 36 * bloom.diffusion_amount.get_normalized_value(); }
+    };
+
+    struct Vignette {
+        static constexpr RecordVersion version{2};
+        struct Gradient {
+            Limits size{50, 0, 100, 0, 1};
+            Limits feather{100, 0, 100, 0, 1};
+        };
+        bool present = true;
+        bool enabled = false;
+        MaskView mask_view;
+        Gradient gradient;
+        Limits exposure{-0.25f, -2, 2, 0, 1};
+        Position position;
+        Limits ratio{0, -100, 100, 0, 1};
+        Limits opacity{100, 0, 100, 0, 1};
+    };
+
+    struct FilmBreath {
+        static constexpr RecordVersion version{2};
+        bool present = false;
+        bool enabled = false;
+        std::int32_t period = 3;
+        std::int32_t length = 24;
+        TimeCurve exposure{{10, 0, 100, 0, 0.2f}};
+        TimeCurve contrast{{10, 0, 100, 0, 4}};
+        TimeCurve color{{10, 0, 100, 0, 5}};
+        Limits impact{100, 0, 100, 0, 1};
+    };
+
+    struct GateWeave {
+        static constexpr RecordVersion version{2};
+        bool present = false;
+        bool enabled = false;
+        bool auto_zoom = true;
+        std::int32_t period = 3;
+        std::int32_t length = 24;
+        float scale = 1;
+        float translate_x = 0;
+        float translate_y = 0;
+        float angle = 0;
+        TimeCurve translate_curve_x{{10, 0, 100, 0, 0.0025f}};
+        TimeCurve translate_curve_y{{10, 0, 100, 0, 0.0025f}};
+        TimeCurve rotate{{5, 0, 100, 0, 0.01f}};
+        Limits impact{100, 0, 100, 0, 1};
+    };
+
+    // Filled from the blur page only; never stored.
+    struct Blur {
+        bool present = false;
+        bool enabled = false;
+        bool legacy = false;
+        bool gang = true;
+        Limits red_radius{4, 0, 120, 0, 1};
+        Limits green_radius{4, 0, 120, 0, 1};
+        Limits blue_radius{4, 0, 120, 0, 1};
+    };
+
+    // Filled from the colour-chart page only; never stored.
+    struct ColorChecker {
+        bool present = false;
+        bool enabled = false;
+        std::int32_t chart_index = 0;  // into the chart list
+    };
+
+    struct FalseColors {
+        static constexpr RecordVersion version{3};
+        bool present = true;
+        bool enabled = false;
+        bool scale_enabled = true;
+    };
+
+    struct ClippingColors {
+        static constexpr RecordVersion version{1};
+        bool present = true;
+        bool enabled = false;
+        float low_level = 5.0f / 255.0f;     // not stored
+        float high_level = 250.0f / 255.0f;  // not stored
+    };
+
+    struct Output {
+        static constexpr RecordVersion version{4};
+        bool present = true;
+        bool space_active = true;
+        FalseColors false_colors;
+        ClippingColors clipping_colors;
+        Limits opacity{100, 0, 100, 0, 1};
+    };
+
+    // Which effects are baked into an exported LUT, and its size.
+    struct Export {
+        static constexpr RecordVersion version{2};
+        struct Options {
+            std::int32_t resolution = 1;  // an export size number of the export page
+        };
+        struct Enabled {
+            bool grain = false;
+            bool bloom = false;
+            bool halation = false;
+            bool vignette = false;
+            bool auto_expand = false;
+            bool film_breath = false;
+            bool gate_weave = false;
+            bool camera_profile = true;
+        };
+        Options options;
+        Enabled enabled;
+    };
+
+    State() = default;
+    // Declared so that a move is a copy: a moved-from state stays whole, strings included.
+    State(const State&) = default;
+    State& operator=(const State&) = default;
+    ~State() = default;
+
+    bool enabled = true;
+    Input input;
+    FilmProfile film;
+    FilmCompression film_compression;
+    Expand expand;
+    Print print;
+    Grain grain;
+    Halation halation;
+    Bloom bloom;
+    Vignette vignette;
+    FilmBreath film_breath;
+    GateWeave gate_weave;
+    Blur blur;
+    ColorChecker color_checker;
+    Output output;
+    Export export_options;
+};
+
+}  // namespace tamsolen
