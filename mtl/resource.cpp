@@ -1,0 +1,207 @@
+#include "mtl/resource.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+
+#include "mtl/device.h"
+
+namespace tamsolen::mtl {
+
+size_t bytes_per_pixel(PixelFormat format) {
+    switch (format) {
+        case PixelFormat::R32Float:
+        case PixelFormat::RGBA8Unorm:
+        case PixelFormat::RGBA8Unorm_sRGB:
+        case PixelFormat::RGBA8Uint:
+        case PixelFormat::BGRA8Unorm:
+        case PixelFormat::BGRA8Unorm_sRGB:
+            return 4;
+        case PixelFormat::RGBA16Uint:
+        case PixelFormat::RGBA16Float:
+            return 8;
+        case PixelFormat::RGBA32Uint:
+        case PixelFormat::RGBA32Float:
+            return 16;
+        default:
+            return 0;
+    }
+}
+
+namespace {
+
+// Freed blocks kept for reuse. A render allocates frame-sized intermediates every frame; reusing a
+// block spares the page faults of fresh memory. Bounded in bytes and in count; the oldest go first.
+class StoragePool {
+  public:
+    static constexpr size_t alignment = 64;
+    static constexpr size_t granule = 4096;
+    static constexpr size_t max_bytes = size_t(1) << 30;
+    static constexpr size_t max_blocks = 64;
+
+    static StoragePool& instance() {
+        static StoragePool* pool = new StoragePool;  // outlives every resource, also at exit
+        return *pool;
+    }
+
+    static size_t block_size(size_t length) { return (length + granule - 1) / granule * granule; }
+
+    std::byte* acquire(size_t size) {
+        {
+            std::lock_guard lock(mutex_);
+            for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it) {
+                if (it->size == size) {
+                    std::byte* data = it->data;
+                    pooled_bytes_ -= size;
+                    blocks_.erase(std::next(it).base());
+                    return data;
+                }
+            }
+        }
+        return static_cast<std::byte*>(std::aligned_alloc(alignment, size));
+    }
+
+    void give_back(std::byte* data, size_t size) {
+        if (size > max_bytes) {
+            std::free(data);
+            return;
+        }
+        std::deque<Block> evicted;
+        {
+            std::lock_guard lock(mutex_);
+            while (!blocks_.empty() && (pooled_bytes_ + size > max_bytes || blocks_.size() >= max_blocks)) {
+                evicted.push_back(blocks_.front());
+                pooled_bytes_ -= blocks_.front().size;
+                blocks_.pop_front();
+            }
+            blocks_.push_back({data, size});
+            pooled_bytes_ += size;
+        }
+        for (auto& b : evicted) std::free(b.data);
+    }
+
+  private:
+    struct Block {
+        std::byte* data;
+        size_t size;
+    };
+    std::mutex mutex_;
+    std::deque<Block> blocks_;
+    size_t pooled_bytes_ = 0;
+};
+
+}  // namespace
+
+bool Storage::allocate(size_t length) {
+    if (length == 0 || length > (size_t(1) << 48)) return false;
+    data_ = StoragePool::instance().acquire(StoragePool::block_size(length));
+    if (!data_) return false;
+    length_ = length;
+    return true;
+}
+
+Storage::~Storage() {
+    if (data_) StoragePool::instance().give_back(data_, StoragePool::block_size(length_));
+}
+
+ResourceMemory::ResourceMemory(Device* device, StorageMode mode, CPUCacheMode cache, size_t length)
+    : device_(device), storage_mode_(mode), cpu_cache_mode_(cache) {
+    if (!device_->charge(length)) return;
+    charged_ = true;
+    if (!storage_.allocate(length)) {
+        device_->refund(length);
+        charged_ = false;
+    }
+}
+
+ResourceMemory::~ResourceMemory() {
+    if (charged_) device_->refund(storage_.length());
+}
+
+namespace {
+size_t texture_bytes(const TextureDescriptor& d) {
+    return bytes_per_pixel(d.pixelFormat()) * d.width() * d.height() * d.depth();
+}
+}  // namespace
+
+Texture::Texture(Device* device, const TextureDescriptor& d)
+    : type_(d.textureType()),
+      format_(d.pixelFormat()),
+      width_(d.width()),
+      height_(d.height()),
+      depth_(d.depth()),
+      bytes_per_pixel_(mtl::bytes_per_pixel(d.pixelFormat())),
+      usage_(d.usage()),
+      memory_(device, d.storageMode(), d.cpuCacheMode(), texture_bytes(d)) {}
+
+void Texture::check_region(const Region& r, size_t level, size_t slice, const char* operation) const {
+    const bool inside = r.origin.x <= width_ && r.size.width <= width_ - r.origin.x &&
+                        r.origin.y <= height_ && r.size.height <= height_ - r.origin.y &&
+                        r.origin.z <= depth_ && r.size.depth <= depth_ - r.origin.z;
+    if (!inside) throw ValidationError(std::string(operation) + ": region outside the texture");
+    if (level != 0 || slice != 0) throw ValidationError(std::string(operation) + ": no such level or slice");
+}
+
+namespace {
+// Row-by-row copy between a texture region and packed host rows.
+template <class RowCopy>
+void for_each_row(const Texture& t, const Region& r, size_t bytesPerRow, size_t bytesPerImage,
+                  RowCopy&& copy) {
+    const size_t row_bytes = r.size.width * t.bytes_per_pixel();
+    if (bytesPerImage == 0) bytesPerImage = bytesPerRow * r.size.height;
+    for (size_t z = 0; z < r.size.depth; ++z) {
+        for (size_t y = 0; y < r.size.height; ++y) {
+            const size_t texel_offset = (r.origin.z + z) * t.bytes_per_image() +
+                                        (r.origin.y + y) * t.bytes_per_row() +
+                                        r.origin.x * t.bytes_per_pixel();
+            copy(t.device_storage() + texel_offset, z * bytesPerImage + y * bytesPerRow, row_bytes);
+        }
+    }
+}
+
+void check_host_rows(const Texture& t, const Region& r, size_t bytesPerRow, size_t bytesPerImage,
+                     const char* operation) {
+    if (t.storageMode() == StorageMode::Private)
+        throw ValidationError(std::string(operation) + ": the host cannot access private storage");
+    if (bytesPerRow < r.size.width * t.bytes_per_pixel())
+        throw ValidationError(std::string(operation) + ": bytesPerRow shorter than a row of the region");
+    if (bytesPerImage != 0 && r.size.depth > 1 && bytesPerImage < bytesPerRow * r.size.height)
+        throw ValidationError(std::string(operation) + ": bytesPerImage shorter than an image of the region");
+}
+}  // namespace
+
+void Texture::replaceRegion(const Region& region, size_t level, size_t slice, const void* bytes,
+                            size_t bytesPerRow, size_t bytesPerImage) {
+    check_region(region, level, slice, "replaceRegion");
+    check_host_rows(*this, region, bytesPerRow, bytesPerImage, "replaceRegion");
+    if (!bytes) throw ValidationError("replaceRegion: no bytes");
+    const auto* source = static_cast<const std::byte*>(bytes);
+    for_each_row(*this, region, bytesPerRow, bytesPerImage, [&](std::byte* texels, size_t offset, size_t n) {
+        std::memcpy(texels, source + offset, n);
+    });
+}
+
+void Texture::replaceRegion(const Region& region, size_t level, const void* bytes, size_t bytesPerRow) {
+    replaceRegion(region, level, 0, bytes, bytesPerRow, 0);
+}
+
+void Texture::getBytes(void* bytes, size_t bytesPerRow, size_t bytesPerImage, const Region& region,
+                       size_t level, size_t slice) const {
+    check_region(region, level, slice, "getBytes");
+    check_host_rows(*this, region, bytesPerRow, bytesPerImage, "getBytes");
+    if (!bytes) throw ValidationError("getBytes: no bytes");
+    auto* target = static_cast<std::byte*>(bytes);
+    for_each_row(*this, region, bytesPerRow, bytesPerImage, [&](std::byte* texels, size_t offset, size_t n) {
+        std::memcpy(target + offset, texels, n);
+    });
+}
+
+void Texture::getBytes(void* bytes, size_t bytesPerRow, const Region& region, size_t level) const {
+    getBytes(bytes, bytesPerRow, 0, region, level, 0);
+}
+
+Buffer::Buffer(Device* device, size_t length, ResourceOptions options)
+    : length_(length), memory_(device, storage_mode_of(options), cpu_cache_mode_of(options), length) {}
+
+}  // namespace tamsolen::mtl
