@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "foundation/file.h"
+#include "foundation/posix/paths.h"
 
 extern char** environ;
 
@@ -45,11 +46,6 @@ constexpr const char* no_program_message = "Helper application %s has no program
 constexpr const char* already_started_message = "Helper application %s has already been started";
 constexpr const char* nul_in_argument_message = "Argument %zu of helper application %s holds a NUL character";
 constexpr const char* spawn_failed_message = "Helper program %s could not be started: %s";
-
-std::string without_trailing_separators(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
 
 // The status the platform reports for an ended task: the exit code, or the signal that ended it.
 int termination_status(int wait_status) {

@@ -16,6 +16,7 @@
 
 #include "foundation/file.h"
 #include "foundation/log.h"
+#include "foundation/posix/paths.h"
 
 namespace tamsolen::platform::posix {
 
@@ -27,8 +28,10 @@ namespace {
 constexpr const char* preferences_file_name = "preferences.json";
 constexpr const char* data_home_variable = "XDG_DATA_HOME";
 constexpr const char* home_variable = "HOME";
+constexpr const char* user_variable = "USER";
 constexpr const char* default_data_home = "/.local/share";
 constexpr const char* machine_id_paths[] = {"/etc/machine-id", "/var/lib/dbus/machine-id"};
+constexpr std::size_t machine_id_length = 32;  // 128 bits in hex, no hyphens
 constexpr std::size_t host_id_length = 37;
 constexpr unsigned short storage_folder_mode = 0700;
 
@@ -60,7 +63,7 @@ PasswordEntry password_entry() {
         entry.home = found->pw_dir ? found->pw_dir : "";
     }
     if (entry.login.empty()) {
-        const char* user = std::getenv("USER");
+        const char* user = std::getenv(user_variable);
         entry.login = user ? user : std::to_string(::geteuid());
     }
     if (entry.full_name.empty()) entry.full_name = entry.login;
@@ -69,11 +72,6 @@ PasswordEntry password_entry() {
 
 bool is_absolute(const char* path) {
     return path && path[0] == '/';
-}
-
-std::string without_trailing_separators(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
 }
 
 // The per-user application data folder of the XDG base directory rules.
@@ -91,7 +89,7 @@ std::string read_host_id() {
     for (const char* path : machine_id_paths) {
         std::ifstream in(path);
         std::string hex;
-        if (!(in >> hex) || hex.size() != 32 ||
+        if (!(in >> hex) || hex.size() != machine_id_length ||
             hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
             continue;
         const std::string text = hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" +
