@@ -96,6 +96,13 @@ struct State {
     struct CLutFile {
         static constexpr RecordVersion version{3, false};
 
+        CLutFile() = default;
+        CLutFile(const CLutFile&) = default;
+        // Takes everything but the hash, which is made again from the identifier taken, so that it
+        // always names that identifier's LUT file.
+        CLutFile& operator=(const CLutFile& other);
+        ~CLutFile() = default;
+
         std::string id;
         bool is_exist = false;
         bool normalize = true;

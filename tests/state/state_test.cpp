@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "profiles/profile_info_protocol.h"
+
 namespace tamsolen {
 namespace {
 
@@ -336,7 +338,7 @@ TEST(StateDerivedValues, SmoothnessAndDiffusionDepthReadTheSameAmount) {
 State changed_state() {
     State state;
     state.film.profile.id = "film-id";
-    state.film.profile.id_hash = 7;
+    state.film.profile.id_hash = network::ProfileInfoProtocol::get_hash("film-id");
     state.input.camera.profile.local_path = "LUTs/camera/1.clut";
     state.print.print_media.profile.storage_dir_path = "/storage/";
     state.input.space.id.assign("camera");
@@ -346,7 +348,7 @@ State changed_state() {
 
 void expect_changed(const State& state) {
     EXPECT_EQ(state.film.profile.id, "film-id");
-    EXPECT_EQ(state.film.profile.id_hash, 7u);
+    EXPECT_EQ(state.film.profile.id_hash, network::ProfileInfoProtocol::get_hash("film-id"));
     EXPECT_EQ(state.input.camera.profile.local_path, "LUTs/camera/1.clut");
     EXPECT_EQ(state.print.print_media.profile.storage_dir_path, "/storage/");
     EXPECT_EQ(state.input.space.id, "camera");
@@ -366,6 +368,54 @@ TEST(StateCopies, CopyAndMoveTakeEveryFieldAndLeaveTheSourceWhole) {
     assigned = std::move(source);
     expect_changed(assigned);
     expect_changed(source);
+}
+
+State::CLutFile stale_reference() {
+    State::CLutFile file;
+    file.id = "kodak-vision3-250d";
+    file.id_hash = 42;  // as a preset may carry it
+    file.is_exist = true;
+    file.normalize = false;
+    file.local_path = "LUTs/film/1.mlut";
+    file.cache_dir_path = "/cache/";
+    file.storage_dir_path = "/storage/";
+    return file;
+}
+
+TEST(StateProfileReference, CopyKeepsTheHashAssignmentMakesItFromTheIdentifier) {
+    const State::CLutFile source = stale_reference();
+    const State::CLutFile copy(source);
+    EXPECT_EQ(copy.id_hash, 42u);
+
+    State::CLutFile assigned;
+    assigned = source;
+    EXPECT_EQ(assigned.id, source.id);
+    EXPECT_EQ(assigned.is_exist, source.is_exist);
+    EXPECT_EQ(assigned.normalize, source.normalize);
+    EXPECT_EQ(assigned.local_path, source.local_path);
+    EXPECT_EQ(assigned.cache_dir_path, source.cache_dir_path);
+    EXPECT_EQ(assigned.storage_dir_path, source.storage_dir_path);
+    EXPECT_EQ(assigned.id_hash, network::ProfileInfoProtocol::get_hash("kodak-vision3-250d"));
+
+    // Resetting through assignment gives the hash of the empty identifier, not the all-ones mark.
+    assigned = State::CLutFile();
+    EXPECT_TRUE(assigned.id.empty());
+    EXPECT_EQ(assigned.id_hash, network::ProfileInfoProtocol::get_hash(""));
+    EXPECT_NE(assigned.id_hash, std::numeric_limits<std::uint64_t>::max());
+
+    assigned = source;
+    assigned = assigned;  // self-assignment keeps the reference
+    EXPECT_EQ(assigned.id, source.id);
+}
+
+TEST(StateProfileReference, StateAssignmentMakesEveryReferenceHashAgain) {
+    State source;
+    source.film.profile = stale_reference();
+    source.film.profile.id_hash = 42;
+    State target;
+    target = source;
+    EXPECT_EQ(target.film.profile.id_hash, network::ProfileInfoProtocol::get_hash("kodak-vision3-250d"));
+    EXPECT_EQ(State(source).film.profile.id_hash, 42u);
 }
 
 // Records the preset format versions, and those it must not version.
