@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "foundation/access.h"
+
 namespace tamsolen {
 
 namespace installation {
@@ -21,7 +23,7 @@ std::string bundle_of(const std::string& binary_path) {
 }
 
 std::string choose_lib_path(const std::string& first, const std::string& second) {
-    return ::access(first.c_str(), X_OK) == 0 ? first : second;
+    return platform::access(first, X_OK) ? second : first;
 }
 
 }  // namespace installation

@@ -14,6 +14,11 @@
 namespace tamsolen::mtl {
 
 class CommandQueue;
+class Library;
+class Function;
+class ComputePipelineState;
+class ComputePipelineReflection;
+using PipelineOption = uint32_t;
 
 // What a device is. The process has one CPU device unless a test configures others first.
 struct DeviceDescription {
@@ -46,6 +51,14 @@ class Device final : public Object {
     Buffer* newBufferWithLength(size_t length, ResourceOptions options);
     // Private storage may be initialised this way: the bytes are the device's copy, not host access.
     Buffer* newBufferWithBytes(const void* bytes, size_t length, ResourceOptions options);
+
+    // Opens a kernel library file; on failure null, with the reason in `error`.
+    Library* newLibraryWithFile(const std::string& path, Ref<Error>* error);
+    // There is no application bundle with a default library here: always null.
+    Library* newDefaultLibrary();
+    ComputePipelineState* newComputePipelineStateWithFunction(Function* function, PipelineOption options,
+                                                              Ref<ComputePipelineReflection>* reflection,
+                                                              Ref<Error>* error);
 
     // Accounting of the memory budget, used by the resources themselves.
     bool charge(size_t bytes);

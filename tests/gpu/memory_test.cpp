@@ -17,14 +17,7 @@ mtl::Buffer* native(const std::shared_ptr<MemoryHolder>& m) {
     return metal::buffer_of(m->get_memory());
 }
 
-std::string runtime_error_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "no runtime_error";
-}
+using test::runtime_error_of;
 
 using MemoryHolderTest = test::QueueFixture;
 

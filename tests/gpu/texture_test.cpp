@@ -35,14 +35,7 @@ mtl::Texture* native(const std::shared_ptr<TextureHolder>& t) {
     return metal::texture_of(t->get_memory());
 }
 
-std::string memory_error_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const texture::memory_exception& e) {
-        return e.what();
-    }
-    return "no memory_exception";
-}
+using test::memory_error_of;
 
 using TextureHolderTest = test::QueueFixture;
 

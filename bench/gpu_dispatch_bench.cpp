@@ -1,0 +1,79 @@
+// A full-frame copy dispatched on all cores against memcpy of the same bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "gpu/command.h"
+#include "gpu/texture.h"
+#include "mtl/command.h"
+#include "mtl/device.h"
+
+namespace {
+
+constexpr size_t kWidth = 3840, kHeight = 2160;
+constexpr size_t kBytes = kWidth * kHeight * 4 * sizeof(float);
+
+struct Frame {
+    tamsolen::mtl::Ref<tamsolen::mtl::CommandQueue> queue =
+        tamsolen::mtl::adopt(tamsolen::mtl::MTLCreateSystemDefaultDevice()->newCommandQueue());
+    std::shared_ptr<tamsolen::TextureHolder> source, destination;
+    std::unique_ptr<tamsolen::Kernel> copy;
+
+    Frame() {
+        tamsolen::TextureDesc d;
+        d.width = kWidth;
+        d.height = kHeight;
+        d.pixel_format = tamsolen::TextureDesc::rgba32float;
+        std::vector<float> pixels(kWidth * kHeight * 4, 0.5f);
+        source = tamsolen::TextureHolder::Make(queue.get(), d, pixels.data());
+        destination = tamsolen::TextureHolder::Make(queue.get(), d, pixels.data());
+        copy = std::make_unique<tamsolen::Kernel>(queue.get(), "kernel_bench_copy", source, destination, true,
+                                                  BENCH_KERNEL_LIBRARY);
+    }
+};
+
+void BM_DispatchCopy(benchmark::State& state) {
+    static Frame frame;
+    for (auto _ : state) frame.copy->process();
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
+}
+BENCHMARK(BM_DispatchCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Memcpy(benchmark::State& state) {
+    static std::vector<std::byte> from(kBytes, std::byte{1}), to(kBytes, std::byte{2});
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), kBytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
+}
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Keeps each benchmark's time per iteration to print the ratio at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs)
+            if (run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto dispatch = reporter.times.find("BM_DispatchCopy/real_time");
+    const auto copy = reporter.times.find("BM_Memcpy/real_time");
+    if (dispatch != reporter.times.end() && copy != reporter.times.end() && copy->second > 0)
+        std::printf("dispatch copy / memcpy time ratio: %.2f\n", dispatch->second / copy->second);
+    benchmark::Shutdown();
+    return 0;
+}

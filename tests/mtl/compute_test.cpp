@@ -1,0 +1,148 @@
+#include "mtl/compute.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "mtl/device.h"
+#include "mtl/library.h"
+
+using namespace tamsolen::mtl;
+
+namespace {
+
+struct MtlCompute : ::testing::Test {
+    Device* device = MTLCreateSystemDefaultDevice();
+    Ref<CommandQueue> queue = adopt(device->newCommandQueue());
+
+    Ref<ComputePipelineState> pipeline(const std::string& name) {
+        auto library = adopt(device->newLibraryWithFile(TEST_KERNEL_LIBRARY, nullptr));
+        auto function = adopt(library->newFunctionWithName(name));
+        return adopt(device->newComputePipelineStateWithFunction(function.get(), PipelineOptionNone, nullptr,
+                                                                 nullptr));
+    }
+    Ref<Texture> texture(size_t width, size_t height) {
+        TextureDescriptor d;
+        d.setPixelFormat(PixelFormat::RGBA32Float);
+        d.setWidth(width);
+        d.setHeight(height);
+        d.setStorageMode(StorageMode::Shared);
+        auto t = adopt(device->newTextureWithDescriptor(d));
+        std::vector<float> zeros(width * height * 4, 0.0f);
+        t->replaceRegion(region_make_3d(0, 0, 0, width, height, 1), 0, zeros.data(), width * 16);
+        return t;
+    }
+};
+
+float texel(const Texture& t, size_t x, size_t y, size_t c) {
+    float v[4];
+    t.getBytes(v, 16, region_make_3d(x, y, 0, 1, 1, 1), 0);
+    return v[c];
+}
+
+}  // namespace
+
+TEST_F(MtlCompute, LibraryLoadingReportsWhatIsWrong) {
+    Ref<Error> error;
+    EXPECT_EQ(device->newLibraryWithFile("/nonexistent/default.metallib", &error), nullptr);
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->localizedDescription().find("/nonexistent/default.metallib"), std::string::npos);
+    error = nullptr;
+    EXPECT_EQ(device->newLibraryWithFile(NO_TABLE_KERNEL_LIBRARY, &error), nullptr);
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->localizedDescription().find("no compute function table"), std::string::npos);
+    EXPECT_EQ(live_count(ObjectKind::library), 0u);
+}
+
+TEST_F(MtlCompute, FunctionsAreFoundByExactNameAndReflectTheirArguments) {
+    auto library = adopt(device->newLibraryWithFile(TEST_KERNEL_LIBRARY, nullptr));
+    ASSERT_TRUE(library);
+    EXPECT_EQ(library->newFunctionWithName("kernel_prefixed_copy"), nullptr);
+    auto prefixed = adopt(library->newFunctionWithName("Lumivex::kernel_prefixed_copy"));
+    ASSERT_TRUE(prefixed);
+    Ref<ComputePipelineReflection> reflection;
+    auto state = adopt(device->newComputePipelineStateWithFunction(prefixed.get(), PipelineOptionArgumentInfo,
+                                                                   &reflection, nullptr));
+    EXPECT_EQ(state->maxTotalThreadsPerThreadgroup(), 256u);
+    EXPECT_EQ(state->threadExecutionWidth(), 32u);
+    ASSERT_EQ(reflection->arguments().size(), 2u);
+    EXPECT_EQ(reflection->arguments()[1].name, "destination");
+    EXPECT_EQ(reflection->arguments()[1].type, ArgumentType::Texture);
+    // Functions and pipelines keep the library open after the caller let go of it.
+    library = nullptr;
+    EXPECT_EQ(live_count(ObjectKind::library), 1u);
+    prefixed = nullptr;
+    state = nullptr;
+    EXPECT_EQ(live_count(ObjectKind::library), 0u);
+}
+
+TEST_F(MtlCompute, DispatchRunsEveryGroupWithTheBytesAsTheyWereSet) {
+    auto fill = pipeline("kernel_fill");
+    auto target = texture(37, 5);
+    auto commands = queue->commandBuffer();
+    auto encoder = commands->computeCommandEncoder();
+    encoder->setComputePipelineState(fill.get());
+    encoder->setTexture(target.get(), 0);
+    float value[4] = {1, 2, 3, 4};
+    encoder->setBytes(value, sizeof value, 2);
+    value[0] = 99;  // the copy was taken by setBytes
+    encoder->dispatchThreadgroups({3, 1, 1}, {16, 5, 1});
+    encoder->endEncoding();
+    commands->commit();
+    commands->waitUntilCompleted();
+    EXPECT_EQ(commands->status(), CommandBufferStatus::Completed);
+    EXPECT_EQ(texel(*target, 0, 0, 0), 1.0f);
+    EXPECT_EQ(texel(*target, 36, 4, 3), 4.0f);
+}
+
+TEST_F(MtlCompute, DispatchRefusesUnboundArgumentsAndOversizedGroups) {
+    auto fill = pipeline("kernel_fill");
+    auto target = texture(4, 4);
+    auto commands = queue->commandBuffer();
+    auto encoder = commands->computeCommandEncoder();
+    EXPECT_THROW(encoder->dispatchThreadgroups({1, 1, 1}, {4, 4, 1}), ValidationError);
+    encoder->setComputePipelineState(fill.get());
+    encoder->setTexture(target.get(), 0);
+    try {
+        encoder->dispatchThreadgroups({1, 1, 1}, {4, 4, 1});
+        FAIL() << "dispatch without the value";
+    } catch (const ValidationError& e) {
+        EXPECT_NE(std::string(e.what()).find("'value' at buffer index 2"), std::string::npos) << e.what();
+    }
+    float value[4] = {};
+    encoder->setBytes(value, sizeof value, 2);
+    EXPECT_THROW(encoder->dispatchThreadgroups({1, 1, 1}, {64, 32, 1}), ValidationError);
+    EXPECT_THROW(encoder->setBytes(value, 0, 3), ValidationError);
+    EXPECT_THROW(encoder->setTexture(target.get(), 128), ValidationError);
+    encoder->endEncoding();
+}
+
+TEST_F(MtlCompute, AKernelThatRejectsItsArgumentsFailsTheCommandBuffer) {
+    auto fill = pipeline("kernel_fill");
+    auto target = texture(4, 4);
+    auto commands = queue->commandBuffer();
+    auto encoder = commands->computeCommandEncoder();
+    encoder->setComputePipelineState(fill.get());
+    encoder->setTexture(target.get(), 0);
+    const float short_value[2] = {5, 5};
+    encoder->setBytes(short_value, sizeof short_value, 2);
+    encoder->dispatchThreadgroups({1, 1, 1}, {4, 4, 1});
+    encoder->endEncoding();
+    commands->commit();
+    EXPECT_EQ(commands->status(), CommandBufferStatus::Error);
+    ASSERT_NE(commands->error(), nullptr);
+    EXPECT_EQ(commands->error()->localizedDescription(),
+              "kernel_fill: argument at index 2 holds 8 bytes, needs 16");
+    EXPECT_EQ(texel(*target, 0, 0, 0), 0.0f);
+}
+
+TEST_F(MtlCompute, TheInstalledLibraryOpens) {
+    const char* binary_dir = std::getenv("TAMSOLEN_BINARY_DIR");
+    if (!binary_dir) GTEST_SKIP() << "TAMSOLEN_BINARY_DIR is not set";
+    Ref<Error> error;
+    auto library = adopt(device->newLibraryWithFile(
+        std::string(binary_dir) + "/Tamsolen.ofx.bundle/Contents/Resources/default.metallib", &error));
+    EXPECT_TRUE(library) << (error ? error->localizedDescription() : "");
+}
