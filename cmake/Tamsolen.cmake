@@ -14,6 +14,9 @@ function(tamsolen_add_test_program name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  # Tests find the source tree (fixtures) and the build tree (bundle, kernel library) through these.
+  target_compile_definitions(${name} PRIVATE TAMSOLEN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                             TAMSOLEN_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ENVIRONMENT "TAMSOLEN_SOURCE_DIR=${PROJECT_SOURCE_DIR};TAMSOLEN_BINARY_DIR=${PROJECT_BINARY_DIR}")
+                       PROPERTIES ENVIRONMENT "TAMSOLEN_BINARY_DIR=${PROJECT_BINARY_DIR}")
 endfunction()
