@@ -1,0 +1,161 @@
+#pragma once
+
+// The objects behind the handles the host gives plug-ins. Private to the host library.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+namespace tamsolen::host::detail {
+
+constexpr std::uint32_t kEffectMagic = 0x45464354;    // "EFCT"
+constexpr std::uint32_t kParamSetMagic = 0x50534554;  // "PSET"
+constexpr std::uint32_t kParamMagic = 0x5041524d;     // "PARM"
+constexpr std::uint32_t kClipMagic = 0x434c4950;      // "CLIP"
+constexpr std::uint32_t kInteractMagic = 0x494e5452;  // "INTR"
+constexpr std::uint32_t kMemoryMagic = 0x4d454d4f;    // "MEMO"
+
+struct Effect;
+
+struct Core {
+    HostOptions options;
+    Records records;
+    std::recursive_mutex mutex;  // guards the records and the image lists
+    PropertySet host_props;
+    OfxHost ofx_host{};
+    void* library = nullptr;
+    std::string bundle_path;
+    std::vector<std::unique_ptr<Plugin>> plugins;
+
+    void record_action(const std::string& action, OfxStatus status);
+    void record_problem(const std::string& text);
+    void build_host_props();
+};
+
+struct ParamSet {
+    std::uint32_t magic = kParamSetMagic;
+    Effect* effect = nullptr;
+};
+
+struct Param {
+    std::uint32_t magic = kParamMagic;
+    Effect* effect = nullptr;
+    std::string name;
+    std::string type;
+    PropertySet props;
+    int dimension = 1;
+    bool is_text = false;
+    bool is_integral = false;  // integer, boolean, choice
+    bool has_value = true;     // not group, page, push button
+    std::vector<double> value;
+    std::string text;
+    std::map<double, std::vector<double>> keys;
+    std::map<double, std::string> text_keys;
+
+    std::vector<double> value_at(double time) const;
+    std::string text_at(double time) const;
+    std::string value_text(std::optional<double> time) const;
+};
+
+struct Clip {
+    std::uint32_t magic = kClipMagic;
+    Effect* effect = nullptr;
+    std::string name;
+    PropertySet props;
+    const Image* image = nullptr;
+};
+
+struct ImageRecord {
+    PropertySet props;
+    Clip* clip = nullptr;
+    Image* image = nullptr;
+    void* device = nullptr;
+};
+
+struct Interact {
+    std::uint32_t magic = kInteractMagic;
+    Effect* effect = nullptr;
+    PropertySet props;
+};
+
+struct PluginState {
+    Core* core = nullptr;
+    OfxPlugin* plugin = nullptr;
+    std::string bundle_path;
+    bool loaded = false;
+    bool host_given = false;
+    std::unique_ptr<Effect> descriptor;  // from describe
+    std::map<std::string, std::unique_ptr<Effect>> context_descriptors;
+    std::string context;  // the one described last
+    std::unique_ptr<Interact> overlay_descriptor;
+    bool overlay_described = false;
+
+    OfxStatus call(const char* action, const void* handle, PropertySet* in, PropertySet* out);
+};
+
+struct PendingChange {
+    std::string name;
+    double time;
+};
+
+struct Effect {
+    std::uint32_t magic = kEffectMagic;
+    Core* core = nullptr;
+    PluginState* plugin = nullptr;
+    bool is_instance = false;
+    PropertySet props;
+    ParamSet param_set;
+    std::vector<std::unique_ptr<Param>> params;
+    std::vector<std::unique_ptr<Clip>> clips;
+    std::vector<std::unique_ptr<ImageRecord>> images;  // fetched, not yet released
+    std::vector<PendingChange> pending;
+    int action_depth = 0;
+    bool creating = false;  // no change notices while the instance is being built or torn down
+    bool draining = false;
+    int edit_depth = 0;
+    double time = 0;
+    std::optional<OfxRectI> output_bounds;
+    int output_padding = 0;
+    Image output;
+    std::unique_ptr<Interact> overlay;
+
+    Effect();
+    Effect(const Effect&) = delete;
+    Effect& operator=(const Effect&) = delete;
+
+    Param* find_param(const std::string& name);
+    const Param* find_param(const std::string& name) const;
+    Clip* find_clip(const std::string& name);
+    // Runs an action on this instance; once the outermost one returns, the parameter changes the
+    // plug-in made are sent back to it as instance-changed with "OfxChangePluginEdited".
+    OfxStatus call(const char* action, PropertySet* in, PropertySet* out = nullptr);
+    OfxStatus send_changed(const std::string& name, const char* type, const char* reason, double time);
+    void deliver_pending();
+    void release_unreleased_images(const char* action);
+};
+
+Param* param_from(OfxParamHandle handle);
+Effect* effect_from(OfxImageEffectHandle handle);
+Clip* clip_from(OfxImageClipHandle handle);
+Interact* interact_from(OfxInteractHandle handle);
+
+// Builds a parameter with the standard's defaults for its type; null for an unknown type.
+std::unique_ptr<Param> make_param(const std::string& type, const std::string& name);
+void record_change(Param& param, const char* reason, double time);
+
+const OfxParameterSuiteV1* parameter_suite();
+const void* fetch_suite(OfxPropertySetHandle host, const char* name, int version);
+
+}  // namespace tamsolen::host::detail
+
+namespace tamsolen::host::detail {
+void set_current_core(Core* core);
+Core* current_core();
+void release_image(Core& core, ImageRecord& record);
+}  // namespace tamsolen::host::detail
