@@ -2,6 +2,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include <atomic>
 #include <cstring>
@@ -145,21 +146,28 @@ void ComputeCommandEncoder::dispatchThreadgroups(Size groups, Size threads) {
         std::atomic<bool> failed{false};
         std::mutex failure_mutex;
         std::string failure;
-        tbb::parallel_for(tbb::blocked_range<size_t>(0, total), [&](const tbb::blocked_range<size_t>& range) {
-            char message[kMessageSize];
-            for (size_t g = range.begin(); g != range.end(); ++g) {
-                if (failed.load(std::memory_order_relaxed)) return;
-                const size_t gx = g % groups.width, gy = (g / groups.width) % groups.height,
-                             gz = g / (groups.width * groups.height);
-                const TSLN_KL_Group group{
-                    {uint32_t(gx * size.x), uint32_t(gy * size.y), uint32_t(gz * size.z)}, size, grid};
-                message[0] = '\0';
-                if (entry(&arguments, &group, message, sizeof message) != 0) {
-                    std::lock_guard lock(failure_mutex);
-                    if (!failed.exchange(true)) failure = message;
-                    return;
-                }
-            }
+        // Isolated: while this thread waits for its groups it takes no outside work, which could
+        // commit to the queue whose lock this thread holds.
+        tbb::this_task_arena::isolate([&] {
+            tbb::parallel_for(
+                tbb::blocked_range<size_t>(0, total), [&](const tbb::blocked_range<size_t>& range) {
+                    char message[kMessageSize];
+                    for (size_t g = range.begin(); g != range.end(); ++g) {
+                        if (failed.load(std::memory_order_relaxed)) return;
+                        const size_t gx = g % groups.width, gy = (g / groups.width) % groups.height,
+                                     gz = g / (groups.width * groups.height);
+                        const TSLN_KL_Group group{
+                            {uint32_t(gx * size.x), uint32_t(gy * size.y), uint32_t(gz * size.z)},
+                            size,
+                            grid};
+                        message[0] = '\0';
+                        if (entry(&arguments, &group, message, sizeof message) != 0) {
+                            std::lock_guard lock(failure_mutex);
+                            if (!failed.exchange(true)) failure = message;
+                            return;
+                        }
+                    }
+                });
         });
         if (failed) throw CommandError(pipeline->name() + ": " + failure);
     });

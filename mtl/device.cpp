@@ -89,9 +89,14 @@ CommandQueue* Device::newCommandQueue() {
 
 namespace {
 
+constexpr size_t kMaxTextureSide = size_t(1) << 16;
+
 bool supported_texture(const TextureDescriptor& d) {
     if (bytes_per_pixel(d.pixelFormat()) == 0) return false;
     if (d.width() == 0 || d.height() == 0 || d.depth() == 0) return false;
+    // Kernels address texels with 32-bit positions.
+    if (d.width() > kMaxTextureSide || d.height() > kMaxTextureSide || d.depth() > kMaxTextureSide)
+        return false;
     // One level, one slice: the only layout this device stores.
     if (d.mipmapLevelCount() != 1 || d.arrayLength() != 1) return false;
     if (d.storageMode() == StorageMode::Memoryless) return false;

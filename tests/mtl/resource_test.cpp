@@ -88,6 +88,7 @@ TEST(MtlDevice, RefusesTexturesItCannotStore) {
          "memoryless"},
         {mipmapped, "mipmaps"},
         {descriptor(PixelFormat::RGBA32Float, size_t(1) << 40, size_t(1) << 40), "overflowing size"},
+        {descriptor(PixelFormat::RGBA32Float, 65537, 1), "wider than a kernel can address"},
     };
     for (const auto& c : cases) EXPECT_EQ(device->newTextureWithDescriptor(c.d), nullptr) << c.why;
 }
