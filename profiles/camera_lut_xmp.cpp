@@ -11,6 +11,7 @@ namespace {
 
 const std::string xmp_meta_prefix = "Xmp.Tamsolen.clutAttributes.undo[1]/rdf:";
 const std::string xmp_clut_prefix = "Xmp.Tamsolen.mlutClutList.undo[1]/rdf:";
+constexpr const char* kind = "clut";
 constexpr const char* cache_name_prefix = "clut_";
 
 const std::vector<std::string> keys = {
@@ -18,30 +19,16 @@ const std::vector<std::string> keys = {
     "nsfilmType",       "nslutType",        "nstags",    "serial",        "datetime",     "nsorder",
     "nsisPhotoEnabled", "nsisVideoEnabled", "nsid",      "nsvendor",      "nsmodel",      "nsformat"};
 
-constexpr const char* not_opened_message = "clut xmp file %s could not be opened or found";
-constexpr const char* not_parsed_message = "clut xmp file %s could not be parsed";
-constexpr const char* not_deciphered_message = "clut xmp file %s could not be deciphered";
-constexpr const char* not_cached_message = "clut xmp file %s could not be writen to cache: %s";
-
-Error not_opened(const std::string& path) {
-    return Error(CommonError::not_found, error_string(not_opened_message, path.c_str()));
-}
-
 }  // namespace
 
 CameraLutXmp::CameraLutXmp() = default;
 CameraLutXmp::CameraLutXmp(std::string path, std::string cache_dir)
     : path_(std::move(path)), cache_dir_(std::move(cache_dir)) {}
 CameraLutXmp::CameraLutXmp(const CameraLutXmp& other)
-    : path_(other.path_), attributes_(lut_xmp::clone_attributes(other.attributes_)), clut_(other.clut_) {}
+    : path_(other.path_), attributes_(other.attributes_), clut_(other.clut_) {}
 CameraLutXmp::CameraLutXmp(CameraLutXmp&& other) noexcept = default;
-CameraLutXmp& CameraLutXmp::operator=(CameraLutXmp other) noexcept {
-    path_ = std::move(other.path_);
-    cache_dir_ = std::move(other.cache_dir_);
-    attributes_ = std::move(other.attributes_);
-    clut_ = std::move(other.clut_);
-    return *this;
-}
+CameraLutXmp& CameraLutXmp::operator=(const CameraLutXmp& other) = default;
+CameraLutXmp& CameraLutXmp::operator=(CameraLutXmp&& other) noexcept = default;
 CameraLutXmp::~CameraLutXmp() = default;
 
 nonstd::expected<CameraLutXmp> CameraLutXmp::Open(const std::string& path) {
@@ -54,7 +41,7 @@ nonstd::expected<CameraLutXmp> CameraLutXmp::Open(const std::string& path, const
 
 nonstd::expected<CameraLutXmp> CameraLutXmp::Open(const std::string& path, const LutKey& key,
                                                   const std::string& cache_dir, bool refresh) {
-    return lut_xmp::open_file<CameraLutXmp>(path, key, cache_dir, refresh, &not_opened, &read_cache, &parse);
+    return lut_xmp::open_file<CameraLutXmp>(path, key, cache_dir, refresh, kind, &read_cache, &parse);
 }
 
 nonstd::expected<CameraLutXmp> CameraLutXmp::Create(const std::string& text) {
@@ -68,27 +55,11 @@ nonstd::expected<CameraLutXmp> CameraLutXmp::Create(const std::string& text, con
 nonstd::expected<CameraLutXmp> CameraLutXmp::parse(const std::string& text, const LutKey& key,
                                                    const std::string& path, const std::string& cache_dir) {
     try {
-        Exiv2::XmpData data;
-        // An empty packet decodes to nothing at all; it is no LUT file either.
-        if (text.empty() || lut_xmp::decode_packet(text, data) != 0) {
-            return nonstd::make_unexpected(
-                Error(CommonError::not_valid, error_string(not_parsed_message, path.c_str())));
-        }
-
-        Blowfish cipher = lut_xmp::make_cipher(key);
+        auto packet = lut_xmp::read_packet(text, key, {lut_xmp::payload_key(xmp_clut_prefix, 1)}, kind, path);
+        if (!packet) return nonstd::make_unexpected(packet.error());
         CameraLutXmp reader(path, cache_dir);
-        const std::string payload = lut_xmp::payload_key(xmp_clut_prefix, 1);
-        bool deciphered = true;
-        lut_xmp::store_attributes(
-            data, reader.attributes_, [&](const std::string& item_key, const std::string& value) {
-                if (key.empty() || item_key != payload) return false;
-                deciphered = lut_xmp::decipher_payload(cipher, value, reader.clut_) && deciphered;
-                return true;
-            });
-        if (!deciphered) {
-            return nonstd::make_unexpected(
-                Error(CommonError::not_valid, error_string(not_deciphered_message, path.c_str())));
-        }
+        reader.attributes_ = std::move(packet->attributes);
+        if (!packet->payloads.empty()) reader.clut_ = std::move(packet->payloads.back());
 
         if (!cache_dir.empty()) {
             if (const Error error = reader.write_cache(key)) return nonstd::make_unexpected(error);
@@ -114,15 +85,9 @@ std::optional<CameraLutXmp> CameraLutXmp::read_cache(const std::string& path, co
 }
 
 Error CameraLutXmp::write_cache(const LutKey& key) const {
-    try {
-        const std::string clut_path = get_cache_clut_path();
-        const lut_xmp::CacheLayout layout{get_cache_meta_path(), [&](std::size_t) { return clut_path; },
-                                          false};
-        lut_xmp::write_cache(layout, attributes_, {clut_}, key);
-        return Error::ok();
-    } catch (const std::exception& e) {
-        return Error(CommonError::not_valid, error_string(not_cached_message, path_.c_str(), e.what()));
-    }
+    const std::string clut_path = get_cache_clut_path();
+    const lut_xmp::CacheLayout layout{get_cache_meta_path(), [&](std::size_t) { return clut_path; }, false};
+    return lut_xmp::write_cache(layout, attributes_, {clut_}, key, kind, path_);
 }
 
 std::unique_ptr<Exiv2::Value> CameraLutXmp::get_value(const std::string& name) const {

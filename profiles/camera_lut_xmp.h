@@ -22,7 +22,8 @@ class CameraLutXmp {
     // The copy has no cache folder.
     CameraLutXmp(const CameraLutXmp& other);
     CameraLutXmp(CameraLutXmp&& other) noexcept;
-    CameraLutXmp& operator=(CameraLutXmp other) noexcept;
+    CameraLutXmp& operator=(const CameraLutXmp& other);
+    CameraLutXmp& operator=(CameraLutXmp&& other) noexcept;
     ~CameraLutXmp();
 
     static nonstd::expected<CameraLutXmp> Open(const std::string& path);

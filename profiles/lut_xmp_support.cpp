@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <exiv2/exiv2.hpp>
@@ -66,6 +67,8 @@ bool write_file_atomically(const std::string& path, const void* data, std::size_
 
 }  // namespace
 
+std::string meta_json(const XmpAttributeMap& attributes, bool counted, std::size_t lut_count);
+
 int decode_packet(const std::string& text, Exiv2::XmpData& data) {
     std::lock_guard lock(xmp_toolkit_mutex());
     const int result = Exiv2::XmpParser::decode(data, text);
@@ -88,20 +91,33 @@ bool decipher_payload(Blowfish& cipher, const std::string& base64_text, Bytes& p
     return cipher.decrypt(ciphertext, plain);
 }
 
-XmpAttributeMap clone_attributes(const XmpAttributeMap& attributes) {
-    XmpAttributeMap copy;
-    for (const auto& [key, value] : attributes) copy.emplace(key, value ? value->clone().release() : nullptr);
-    return copy;
-}
-
-void store_attributes(
-    const Exiv2::XmpData& data, XmpAttributeMap& attributes,
-    const std::function<bool(const std::string& key, const std::string& text)>& take_payload) {
-    for (const auto& item : data) {
-        const std::string key = item.key();
-        if (take_payload(key, item.toString())) continue;
-        attributes.insert_or_assign(key, std::unique_ptr<Exiv2::Value>(item.getValue().release()));
+nonstd::expected<Packet> read_packet(const std::string& text, const LutKey& key,
+                                     const std::vector<std::string>& payload_keys, const char* kind,
+                                     const std::string& path) {
+    Exiv2::XmpData data;
+    // An empty packet decodes to nothing at all; it is no LUT file either.
+    if (text.empty() || decode_packet(text, data) != 0) {
+        return nonstd::make_unexpected(
+            Error(CommonError::not_valid, error_string(not_parsed_message, kind, path.c_str())));
     }
+    Blowfish cipher = make_cipher(key);
+    Packet packet;
+    for (const auto& item : data) {
+        const std::string item_key = item.key();
+        if (!key.empty() &&
+            std::find(payload_keys.begin(), payload_keys.end(), item_key) != payload_keys.end()) {
+            Bytes plain;
+            if (!decipher_payload(cipher, item.toString(), plain)) {
+                return nonstd::make_unexpected(
+                    Error(CommonError::not_valid, error_string(not_deciphered_message, kind, path.c_str())));
+            }
+            packet.payloads.push_back(std::move(plain));
+            continue;
+        }
+        packet.attributes.insert_or_assign(item_key,
+                                           std::unique_ptr<Exiv2::Value>(item.getValue().release()));
+    }
+    return packet;
 }
 
 std::unique_ptr<Exiv2::Value> find_value(const XmpAttributeMap& attributes, const std::string& key) {
@@ -209,8 +225,29 @@ std::optional<CacheEntry> read_cache(const std::string& source_path, const Cache
     return entry;
 }
 
-void write_cache(const CacheLayout& layout, const XmpAttributeMap& attributes, const std::vector<Bytes>& luts,
-                 const LutKey& key) {
+Error write_cache(const CacheLayout& layout, const XmpAttributeMap& attributes,
+                  const std::vector<Bytes>& luts, const LutKey& key, const char* kind,
+                  const std::string& path) {
+    std::string meta_text;
+    try {
+        meta_text = meta_json(attributes, layout.counted, luts.size());
+    } catch (const std::exception& e) {
+        return Error(CommonError::not_valid, error_string(not_cached_message, kind, path.c_str(), e.what()));
+    }
+    for (std::size_t index = 0; index < luts.size(); ++index) {
+        Bytes ciphertext;
+        make_cipher(key).encrypt(luts[index], ciphertext);
+        if (!write_file_atomically(layout.lut_path(index), ciphertext.data(), ciphertext.size())) {
+            // The older meta file must not vouch for a set of LUT files that is now mixed.
+            std::remove(layout.meta_path.c_str());
+            return Error::ok();
+        }
+    }
+    write_file_atomically(layout.meta_path, meta_text.data(), meta_text.size());
+    return Error::ok();
+}
+
+std::string meta_json(const XmpAttributeMap& attributes, bool counted, std::size_t lut_count) {
     nlohmann::json meta = nlohmann::json::object();
     meta["meta"] = nlohmann::json::parse("[]");
     for (const auto& [item_key, value] : attributes) {
@@ -219,19 +256,27 @@ void write_cache(const CacheLayout& layout, const XmpAttributeMap& attributes, c
                                 {"type_id", static_cast<int>(value->typeId())},
                                 {"value", value->toString()}});
     }
-    if (layout.counted) meta["lut_count"] = luts.size();
-    const std::string meta_text = meta.dump();
-
-    for (std::size_t index = 0; index < luts.size(); ++index) {
-        Bytes ciphertext;
-        make_cipher(key).encrypt(luts[index], ciphertext);
-        if (!write_file_atomically(layout.lut_path(index), ciphertext.data(), ciphertext.size())) {
-            // The older meta file must not vouch for a set of LUT files that is now mixed.
-            std::remove(layout.meta_path.c_str());
-            return;
-        }
-    }
-    write_file_atomically(layout.meta_path, meta_text.data(), meta_text.size());
+    if (counted) meta["lut_count"] = lut_count;
+    return meta.dump();
 }
 
 }  // namespace tamsolen::lut_xmp
+
+namespace tamsolen {
+
+// Defined where Exiv2::Value is complete.
+XmpAttributeMap::XmpAttributeMap() = default;
+XmpAttributeMap::XmpAttributeMap(const XmpAttributeMap& other) : map() {
+    *this = other;
+}
+XmpAttributeMap::XmpAttributeMap(XmpAttributeMap&& other) noexcept = default;
+XmpAttributeMap& XmpAttributeMap::operator=(const XmpAttributeMap& other) {
+    if (this == &other) return *this;
+    clear();
+    for (const auto& [key, value] : other) emplace(key, value ? value->clone().release() : nullptr);
+    return *this;
+}
+XmpAttributeMap& XmpAttributeMap::operator=(XmpAttributeMap&& other) noexcept = default;
+XmpAttributeMap::~XmpAttributeMap() = default;
+
+}  // namespace tamsolen

@@ -39,10 +39,22 @@ Blowfish make_cipher(const LutKey& key);
 // blocks, or its padding is wrong (a wrong key or damaged payload).
 bool decipher_payload(Blowfish& cipher, const std::string& base64_text, Bytes& plain);
 
-XmpAttributeMap clone_attributes(const XmpAttributeMap& attributes);
-void store_attributes(
-    const Exiv2::XmpData& data, XmpAttributeMap& attributes,
-    const std::function<bool(const std::string& key, const std::string& text)>& take_payload);
+// Message texts; the first argument is the kind of file, "clut" or "mlut".
+inline constexpr const char* not_opened_message = "%s xmp file %s could not be opened or found";
+inline constexpr const char* not_parsed_message = "%s xmp file %s could not be parsed";
+inline constexpr const char* not_deciphered_message = "%s xmp file %s could not be deciphered";
+inline constexpr const char* not_cached_message = "%s xmp file %s could not be writen to cache: %s";
+
+// What a packet holds for a reader: the attributes, and the payloads deciphered in packet order with
+// one cipher (they form one chain). Without a key nothing is deciphered and the payload items stay
+// attributes. An empty or undecodable packet is a 504, and so is a payload that does not decipher.
+struct Packet {
+    XmpAttributeMap attributes;
+    std::vector<Bytes> payloads;
+};
+nonstd::expected<Packet> read_packet(const std::string& text, const LutKey& key,
+                                     const std::vector<std::string>& payload_keys, const char* kind,
+                                     const std::string& path);
 
 std::unique_ptr<Exiv2::Value> find_value(const XmpAttributeMap& attributes, const std::string& key);
 std::optional<std::string> text_value(const XmpAttributeMap& attributes, const std::string& key);
@@ -82,27 +94,29 @@ std::optional<CacheEntry> read_cache(const std::string& source_path, const Cache
                                      const LutKey& key);
 
 // Writes the LUT files, then the meta file, each under a temporary name renamed into place, so that a
-// crash never leaves a partial entry behind. A file that cannot be written is skipped; throws only on
-// failures of building the entry (such as text JSON cannot hold).
-void write_cache(const CacheLayout& layout, const XmpAttributeMap& attributes, const std::vector<Bytes>& luts,
-                 const LutKey& key);
+// crash never leaves a partial entry behind. A file that cannot be written is skipped; building the
+// entry can fail (text that JSON cannot hold), which is a 504.
+Error write_cache(const CacheLayout& layout, const XmpAttributeMap& attributes,
+                  const std::vector<Bytes>& luts, const LutKey& key, const char* kind,
+                  const std::string& path);
 
 // The open road both readers share: a fresh cache entry when the cache may be used, else the file
 // itself. Every standard exception becomes a 502 with its text.
 template <class Reader>
-nonstd::expected<Reader> open_file(const std::string& path, const LutKey& key, const std::string& cache_dir,
-                                   bool refresh, Error (*not_opened)(const std::string& path),
-                                   std::optional<Reader> (*read_cached)(const std::string&, const LutKey&,
-                                                                        const std::string&),
-                                   nonstd::expected<Reader> (*parse)(const std::string&, const LutKey&,
-                                                                     const std::string&,
-                                                                     const std::string&)) {
+nonstd::expected<Reader> open_file(
+    const std::string& path, const LutKey& key, const std::string& cache_dir, bool refresh, const char* kind,
+    std::optional<Reader> (*read_cached)(const std::string&, const LutKey&, const std::string&),
+    nonstd::expected<Reader> (*parse)(const std::string&, const LutKey&, const std::string&,
+                                      const std::string&)) {
     try {
         if (!refresh && cache_usable(cache_dir)) {
             if (auto cached = read_cached(path, key, cache_dir)) return std::move(*cached);
         }
         const auto text = read_text_file(path);
-        if (!text) return nonstd::make_unexpected(not_opened(path));
+        if (!text) {
+            return nonstd::make_unexpected(
+                Error(CommonError::not_found, error_string(not_opened_message, kind, path.c_str())));
+        }
         return parse(*text, key, path, cache_dir);
     } catch (const std::exception& e) {
         return nonstd::make_unexpected(Error(CommonError::not_found, e.what()));

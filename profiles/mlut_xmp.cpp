@@ -12,6 +12,7 @@ namespace {
 
 const std::string xmp_meta_prefix = "Xmp.Tamsolen.mlutAttributes.undo[1]/rdf:";
 const std::string xmp_clut_prefix = "Xmp.Tamsolen.mlutClutList.undo[1]/rdf:";
+constexpr const char* kind = "mlut";
 constexpr const char* cache_name_prefix = "mlut_";
 constexpr int max_payloads = 3;
 
@@ -36,17 +37,8 @@ const std::vector<std::string> keys = {"nsid",
                                        "serial",
                                        "datetime"};
 
-constexpr const char* not_opened_message = "mlut xmp file %s could not be opened or found";
-constexpr const char* not_parsed_message = "mlut xmp file %s could not be parsed";
-constexpr const char* not_deciphered_message = "mlut xmp file %s could not be deciphered";
-constexpr const char* not_cached_message = "mlut xmp file %s could not be writen to cache: %s";
-
 constexpr std::int64_t default_ISO_index = 100;
 constexpr float default_expand_impact = 1.0f;
-
-Error not_opened(const std::string& path) {
-    return Error(CommonError::not_found, error_string(not_opened_message, path.c_str()));
-}
 
 }  // namespace
 
@@ -54,15 +46,10 @@ MLutXmp::MLutXmp() = default;
 MLutXmp::MLutXmp(std::string path, std::string cache_dir)
     : path_(std::move(path)), cache_dir_(std::move(cache_dir)) {}
 MLutXmp::MLutXmp(const MLutXmp& other)
-    : path_(other.path_), attributes_(lut_xmp::clone_attributes(other.attributes_)), cluts_(other.cluts_) {}
+    : path_(other.path_), attributes_(other.attributes_), cluts_(other.cluts_) {}
 MLutXmp::MLutXmp(MLutXmp&& other) noexcept = default;
-MLutXmp& MLutXmp::operator=(MLutXmp other) noexcept {
-    path_ = std::move(other.path_);
-    cache_dir_ = std::move(other.cache_dir_);
-    attributes_ = std::move(other.attributes_);
-    cluts_ = std::move(other.cluts_);
-    return *this;
-}
+MLutXmp& MLutXmp::operator=(const MLutXmp& other) = default;
+MLutXmp& MLutXmp::operator=(MLutXmp&& other) noexcept = default;
 MLutXmp::~MLutXmp() = default;
 
 nonstd::expected<MLutXmp> MLutXmp::Open(const std::string& path) {
@@ -75,7 +62,7 @@ nonstd::expected<MLutXmp> MLutXmp::Open(const std::string& path, const LutKey& k
 
 nonstd::expected<MLutXmp> MLutXmp::Open(const std::string& path, const LutKey& key,
                                         const std::string& cache_dir, bool refresh) {
-    return lut_xmp::open_file<MLutXmp>(path, key, cache_dir, refresh, &not_opened, &read_cache, &parse);
+    return lut_xmp::open_file<MLutXmp>(path, key, cache_dir, refresh, kind, &read_cache, &parse);
 }
 
 nonstd::expected<MLutXmp> MLutXmp::Create(const std::string& text) {
@@ -89,32 +76,14 @@ nonstd::expected<MLutXmp> MLutXmp::Create(const std::string& text, const LutKey&
 nonstd::expected<MLutXmp> MLutXmp::parse(const std::string& text, const LutKey& key, const std::string& path,
                                          const std::string& cache_dir) {
     try {
-        Exiv2::XmpData data;
-        // An empty packet decodes to nothing at all; it is no LUT file either.
-        if (text.empty() || lut_xmp::decode_packet(text, data) != 0) {
-            return nonstd::make_unexpected(
-                Error(CommonError::not_valid, error_string(not_parsed_message, path.c_str())));
-        }
-
-        // One cipher for every payload: they form one chain, in packet order.
-        Blowfish cipher = lut_xmp::make_cipher(key);
+        std::vector<std::string> payload_keys;
+        for (int n = 1; n <= max_payloads; ++n)
+            payload_keys.push_back(lut_xmp::payload_key(xmp_clut_prefix, n));
+        auto packet = lut_xmp::read_packet(text, key, payload_keys, kind, path);
+        if (!packet) return nonstd::make_unexpected(packet.error());
         MLutXmp reader(path, cache_dir);
-        std::vector<std::string> payloads;
-        for (int n = 1; n <= max_payloads; ++n) payloads.push_back(lut_xmp::payload_key(xmp_clut_prefix, n));
-        bool deciphered = true;
-        lut_xmp::store_attributes(
-            data, reader.attributes_, [&](const std::string& item_key, const std::string& value) {
-                if (key.empty() || std::find(payloads.begin(), payloads.end(), item_key) == payloads.end())
-                    return false;
-                Bytes clut;
-                deciphered = lut_xmp::decipher_payload(cipher, value, clut) && deciphered;
-                reader.cluts_.push_back(std::move(clut));
-                return true;
-            });
-        if (!deciphered) {
-            return nonstd::make_unexpected(
-                Error(CommonError::not_valid, error_string(not_deciphered_message, path.c_str())));
-        }
+        reader.attributes_ = std::move(packet->attributes);
+        reader.cluts_ = std::move(packet->payloads);
 
         if (!cache_dir.empty()) {
             if (const Error error = reader.write_cache(key)) return nonstd::make_unexpected(error);
@@ -140,14 +109,9 @@ std::optional<MLutXmp> MLutXmp::read_cache(const std::string& path, const LutKey
 }
 
 Error MLutXmp::write_cache(const LutKey& key) const {
-    try {
-        const lut_xmp::CacheLayout layout{
-            get_cache_meta_path(), [&](std::size_t index) { return get_cache_clut_path(index); }, true};
-        lut_xmp::write_cache(layout, attributes_, cluts_, key);
-        return Error::ok();
-    } catch (const std::exception& e) {
-        return Error(CommonError::not_valid, error_string(not_cached_message, path_.c_str(), e.what()));
-    }
+    const lut_xmp::CacheLayout layout{get_cache_meta_path(),
+                                      [&](std::size_t index) { return get_cache_clut_path(index); }, true};
+    return lut_xmp::write_cache(layout, attributes_, cluts_, key, kind, path_);
 }
 
 std::unique_ptr<Exiv2::Value> MLutXmp::get_value(const std::string& name) const {

@@ -25,7 +25,8 @@ class MLutXmp {
     // The copy has no cache folder.
     MLutXmp(const MLutXmp& other);
     MLutXmp(MLutXmp&& other) noexcept;
-    MLutXmp& operator=(MLutXmp other) noexcept;
+    MLutXmp& operator=(const MLutXmp& other);
+    MLutXmp& operator=(MLutXmp&& other) noexcept;
     ~MLutXmp();
 
     static nonstd::expected<MLutXmp> Open(const std::string& path);
