@@ -14,10 +14,12 @@ const std::string xmp_clut_prefix = "Xmp.Tamsolen.mlutClutList.undo[1]/rdf:";
 constexpr const char* kind = "clut";
 constexpr const char* cache_name_prefix = "clut_";
 
+// clang-format off
 const std::vector<std::string> keys = {
-    "nsrevision",       "nsauthor",         "nscaption", "nsdescription", "nsmaintainer", "nslutSize",
-    "nsfilmType",       "nslutType",        "nstags",    "serial",        "datetime",     "nsorder",
-    "nsisPhotoEnabled", "nsisVideoEnabled", "nsid",      "nsvendor",      "nsmodel",      "nsformat"};
+    "nsrevision", "nsauthor", "nscaption", "nsdescription", "nsmaintainer", "nslutSize", "nsfilmType",
+    "nslutType", "nstags", "serial", "datetime", "nsorder", "nsisPhotoEnabled", "nsisVideoEnabled", "nsid",
+    "nsvendor", "nsmodel", "nsformat"};
+// clang-format on
 
 }  // namespace
 

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <type_traits>
+
 #include "foundation/access.h"
 #include "foundation/log.h"
 #include "foundation/times.h"
@@ -63,8 +65,38 @@ sql::Column data_column() {
     return {"data", sql::ColumnType::blob, false, false, std::nullopt};
 }
 
-// The publication rule: published rows, or every row in test mode (bound as the last value).
+// The publication rule: published rows, or every row in test mode (the test mode is a bound value).
 constexpr const char* published = "(is_published = 1 OR ?)";
+
+void bind_row(sql::Statement& insert, const VendorTable& row) {
+    insert.bind_all(row.id, row.name, row.is_published, row.updated_at, row.data);
+}
+
+template <class Row>
+void bind_row(sql::Statement& insert, const Row& row) {
+    insert.bind_all(row.id, row.name, row.vendor_id, row.is_published, row.updated_at, row.data);
+}
+
+// table is one of the catalogue tables named in this file, never outside text.
+template <class Row, class Record>
+void insert_first_of_each_id(sql::Database& db, const std::string& table,
+                             const std::vector<Record>& records) {
+    const bool with_vendor = !std::is_same_v<Row, VendorTable>;
+    sql::Statement exists = db.prepare("SELECT 1 FROM " + table + " WHERE id = ?");
+    sql::Statement insert = db.prepare(
+        "INSERT OR REPLACE INTO " + table +
+        (with_vendor ? " (id, name, vendor_id, is_published, updated_at, data) VALUES (?, ?, ?, ?, ?, ?)"
+                     : " (id, name, is_published, updated_at, data) VALUES (?, ?, ?, ?, ?)"));
+    for (const auto& record : records) {
+        const Row row(record);
+        const bool known = exists.bind(1, row.id).step();
+        exists.reset();
+        if (known) continue;
+        bind_row(insert, row);
+        insert.run();
+        insert.reset();
+    }
+}
 
 }  // namespace
 
@@ -380,43 +412,9 @@ Error ProfileStorage::update_references(const records::References& references) {
         db.execute("DELETE FROM formats");
 
         // Of rows with one id the first wins; every row enters unpublished.
-        auto insert_new = [&](const char* exists_query, const char* insert_query, const std::string& id,
-                              const auto& bind_row) {
-            sql::Statement exists = db.prepare(exists_query);
-            if (exists.bind(1, id).step()) return;
-            sql::Statement insert = db.prepare(insert_query);
-            bind_row(insert);
-            insert.run();
-        };
-        for (const auto& vendor : references.vendors) {
-            const VendorTable row(vendor);
-            insert_new("SELECT 1 FROM vendors WHERE id = ?",
-                       "INSERT OR REPLACE INTO vendors (id, name, is_published, updated_at, data)"
-                       " VALUES (?, ?, ?, ?, ?)",
-                       row.id, [&](sql::Statement& s) {
-                           s.bind_all(row.id, row.name, row.is_published, row.updated_at, row.data);
-                       });
-        }
-        for (const auto& model : references.models) {
-            const ModelTable row(model);
-            insert_new("SELECT 1 FROM models WHERE id = ?",
-                       "INSERT OR REPLACE INTO models (id, name, vendor_id, is_published, updated_at, data)"
-                       " VALUES (?, ?, ?, ?, ?, ?)",
-                       row.id, [&](sql::Statement& s) {
-                           s.bind_all(row.id, row.name, row.vendor_id, row.is_published, row.updated_at,
-                                      row.data);
-                       });
-        }
-        for (const auto& format : references.formats) {
-            const FormatTable row(format);
-            insert_new("SELECT 1 FROM formats WHERE id = ?",
-                       "INSERT OR REPLACE INTO formats (id, name, vendor_id, is_published, updated_at, data)"
-                       " VALUES (?, ?, ?, ?, ?, ?)",
-                       row.id, [&](sql::Statement& s) {
-                           s.bind_all(row.id, row.name, row.vendor_id, row.is_published, row.updated_at,
-                                      row.data);
-                       });
-        }
+        insert_first_of_each_id<VendorTable>(db, "vendors", references.vendors);
+        insert_first_of_each_id<ModelTable>(db, "models", references.models);
+        insert_first_of_each_id<FormatTable>(db, "formats", references.formats);
 
         // A published profile whose format is gone is withdrawn; a format of a profile that is not for
         // video is withdrawn from a video-only catalogue.

@@ -65,9 +65,20 @@ bool write_file_atomically(const std::string& path, const void* data, std::size_
     return ok;
 }
 
-}  // namespace
+std::string meta_json(const XmpAttributeMap& attributes, bool counted, std::size_t lut_count) {
+    nlohmann::json meta = nlohmann::json::object();
+    meta["meta"] = nlohmann::json::parse("[]");
+    for (const auto& [item_key, value] : attributes) {
+        if (!value) continue;
+        meta["meta"].push_back({{"key", item_key},
+                                {"type_id", static_cast<int>(value->typeId())},
+                                {"value", value->toString()}});
+    }
+    if (counted) meta["lut_count"] = lut_count;
+    return meta.dump();
+}
 
-std::string meta_json(const XmpAttributeMap& attributes, bool counted, std::size_t lut_count);
+}  // namespace
 
 int decode_packet(const std::string& text, Exiv2::XmpData& data) {
     std::lock_guard lock(xmp_toolkit_mutex());
@@ -245,19 +256,6 @@ Error write_cache(const CacheLayout& layout, const XmpAttributeMap& attributes,
     }
     write_file_atomically(layout.meta_path, meta_text.data(), meta_text.size());
     return Error::ok();
-}
-
-std::string meta_json(const XmpAttributeMap& attributes, bool counted, std::size_t lut_count) {
-    nlohmann::json meta = nlohmann::json::object();
-    meta["meta"] = nlohmann::json::parse("[]");
-    for (const auto& [item_key, value] : attributes) {
-        if (!value) continue;
-        meta["meta"].push_back({{"key", item_key},
-                                {"type_id", static_cast<int>(value->typeId())},
-                                {"value", value->toString()}});
-    }
-    if (counted) meta["lut_count"] = lut_count;
-    return meta.dump();
 }
 
 }  // namespace tamsolen::lut_xmp

@@ -16,26 +16,13 @@ constexpr const char* kind = "mlut";
 constexpr const char* cache_name_prefix = "mlut_";
 constexpr int max_payloads = 3;
 
-const std::vector<std::string> keys = {"nsid",
-                                       "nscaption",
-                                       "nsdescription",
-                                       "nsrevision",
-                                       "nscolorType",
-                                       "nsISOIndex",
-                                       "nsexpandBlendingMode",
-                                       "nsexpandImpact",
-                                       "nsauthor",
-                                       "nsmaintainer",
-                                       "nslutSize",
-                                       "nsfilmType",
-                                       "nslutType",
-                                       "nsisPrinted",
-                                       "nsisPrintMedia",
-                                       "nsisPhotoEnabled",
-                                       "nsisVideoEnabled",
-                                       "nstags",
-                                       "serial",
-                                       "datetime"};
+// clang-format off
+const std::vector<std::string> keys = {
+    "nsid", "nscaption", "nsdescription", "nsrevision", "nscolorType", "nsISOIndex",
+    "nsexpandBlendingMode", "nsexpandImpact", "nsauthor", "nsmaintainer", "nslutSize", "nsfilmType",
+    "nslutType", "nsisPrinted", "nsisPrintMedia", "nsisPhotoEnabled", "nsisVideoEnabled", "nstags",
+    "serial", "datetime"};
+// clang-format on
 
 constexpr std::int64_t default_ISO_index = 100;
 constexpr float default_expand_impact = 1.0f;
