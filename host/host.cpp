@@ -435,23 +435,10 @@ Param& require(Effect& e, const std::string& name) {
 void store_user(Param& p, std::optional<double> time, const std::vector<double>& values,
                 const std::string& text) {
     if (!p.has_value) throw std::invalid_argument("parameter \"" + p.name + "\" holds no value");
-    if (p.is_text) {
-        if (time || !p.text_keys.empty()) {
-            p.text_keys[time.value_or(p.effect->time)] = text;
-        } else {
-            p.text = text;
-        }
-    } else {
-        if (values.size() != static_cast<std::size_t>(p.dimension))
-            throw std::invalid_argument("parameter \"" + p.name + "\" takes " + std::to_string(p.dimension) +
-                                        " value(s)");
-        if (time || !p.keys.empty()) {
-            p.keys[time.value_or(p.effect->time)] = values;
-        } else {
-            p.value = values;
-        }
-    }
-    p.props.set_int(kOfxParamPropIsAnimating, (p.keys.empty() && p.text_keys.empty()) ? 0 : 1);
+    if (!p.is_text && values.size() != static_cast<std::size_t>(p.dimension))
+        throw std::invalid_argument("parameter \"" + p.name + "\" takes " + std::to_string(p.dimension) +
+                                    " value(s)");
+    detail::store_value(p, time, values, text);
 }
 
 void user_changed(Effect& e, Param& p, double time) {

@@ -148,6 +148,10 @@ Interact* interact_from(OfxInteractHandle handle);
 // Builds a parameter with the standard's defaults for its type; null for an unknown type.
 std::unique_ptr<Param> make_param(const std::string& type, const std::string& name);
 void record_change(Param& param, const char* reason, double time);
+// Sets the value, or the key at key_time; without a time a parameter with keys gets a key at the
+// instance's current time.
+void store_value(Param& param, std::optional<double> key_time, const std::vector<double>& values,
+                 const std::string& text);
 
 const OfxParameterSuiteV1* parameter_suite();
 const void* fetch_suite(OfxPropertySetHandle host, const char* name, int version);

@@ -238,8 +238,10 @@ OfxStatus read_values(Param& p, va_list args, std::vector<double>& values, std::
     return kOfxStatOK;
 }
 
-void store(Param& p, std::optional<double> key_time, const std::vector<double>& values,
-           const std::string& text) {
+}  // namespace
+
+void store_value(Param& p, std::optional<double> key_time, const std::vector<double>& values,
+                 const std::string& text) {
     if (p.is_text) {
         if (key_time || !p.text_keys.empty()) {
             p.text_keys[key_time.value_or(p.effect->time)] = text;
@@ -254,6 +256,19 @@ void store(Param& p, std::optional<double> key_time, const std::vector<double>& 
         }
     }
     p.props.set_int(kOfxParamPropIsAnimating, (p.keys.empty() && p.text_keys.empty()) ? 0 : 1);
+}
+
+namespace {
+
+// paramSetValue and paramSetValueAtTime: no time sets a key only when the parameter has keys.
+OfxStatus set_from_arguments(Param& p, std::optional<double> time, va_list args) {
+    std::vector<double> values;
+    std::string text;
+    OfxStatus status = read_values(p, args, values, text);
+    if (status != kOfxStatOK) return status;
+    store_value(p, time, values, text);
+    plugin_changed(p, time.value_or(p.effect->time));
+    return kOfxStatOK;
 }
 
 OfxStatus param_define(OfxParamSetHandle set_handle, const char* type, const char* name,
@@ -329,31 +344,21 @@ OfxStatus param_get_integral(OfxParamHandle handle, OfxTime, OfxTime, ...) {
 OfxStatus param_set_value(OfxParamHandle handle, ...) {
     Param* p = param_from(handle);
     if (!p) return kOfxStatErrBadHandle;
-    std::vector<double> values;
-    std::string text;
     va_list args;
     va_start(args, handle);
-    OfxStatus status = read_values(*p, args, values, text);
+    OfxStatus status = set_from_arguments(*p, std::nullopt, args);
     va_end(args);
-    if (status != kOfxStatOK) return status;
-    store(*p, std::nullopt, values, text);
-    plugin_changed(*p, p->effect->time);
-    return kOfxStatOK;
+    return status;
 }
 
 OfxStatus param_set_value_at_time(OfxParamHandle handle, OfxTime time, ...) {
     Param* p = param_from(handle);
     if (!p) return kOfxStatErrBadHandle;
-    std::vector<double> values;
-    std::string text;
     va_list args;
     va_start(args, time);
-    OfxStatus status = read_values(*p, args, values, text);
+    OfxStatus status = set_from_arguments(*p, time, args);
     va_end(args);
-    if (status != kOfxStatOK) return status;
-    store(*p, time, values, text);
-    plugin_changed(*p, time);
-    return kOfxStatOK;
+    return status;
 }
 
 std::vector<double> key_times(const Param& p) {

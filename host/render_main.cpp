@@ -262,10 +262,11 @@ std::string number(double v) {
     return buffer;
 }
 
-// A property's values as JSON: one value plain, several as an array, none as null.
-std::string json_property(const PropertySet& props, const char* name) {
+// A property's values as JSON: one value plain, several as an array, none as null; as_list makes
+// every count an array.
+std::string json_property(const PropertySet& props, const char* name, bool as_list = false) {
     const tamsolen::host::Property* p = props.find(name);
-    if (!p || p->dimension() == 0) return "null";
+    if (!p || p->dimension() == 0) return as_list ? "[]" : "null";
     std::vector<std::string> items;
     for (int i = 0; i < p->dimension(); ++i) {
         auto k = static_cast<std::size_t>(i);
@@ -284,7 +285,7 @@ std::string json_property(const PropertySet& props, const char* name) {
                 break;
         }
     }
-    if (items.size() == 1) return items[0];
+    if (items.size() == 1 && !as_list) return items[0];
     std::string out = "[";
     for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + items[i];
     return out + "]";
@@ -318,7 +319,7 @@ void describe(Session& session) {
     for (std::size_t i = 0; i < clips.size(); ++i) {
         const PropertySet& c = *clips[i].props;
         out += std::string(i ? "," : "") + "\n    {\"name\": " + quoted(clips[i].name) +
-               ", \"components\": " + json_property(c, kOfxImageEffectPropSupportedComponents) +
+               ", \"components\": " + json_property(c, kOfxImageEffectPropSupportedComponents, true) +
                ", \"optional\": " + (c.get_int(kOfxImageClipPropOptional) ? "true" : "false") +
                ", \"mask\": " + (c.get_int(kOfxImageClipPropIsMask) ? "true" : "false") + "}";
     }

@@ -17,8 +17,10 @@ void set_host(OfxHost* host) {
     OFX::Private::setHost(host);
 }
 
+// Never destroyed: plug-ins allocate factories they never free, and they must stay reachable for as
+// long as the binary is loaded.
 Registry& registry() {
-    static Registry r;
+    static Registry& r = *new Registry;
     static std::once_flag once;
     std::call_once(once, [] {
         try {

@@ -35,6 +35,33 @@ OfxRectI get_rect(const PropertySet& props, const char* name) {
             props.propGetInt(name, 2, false), props.propGetInt(name, 3, false)};
 }
 
+int component_count(PixelComponentEnum components) {
+    switch (components) {
+        case ePixelComponentRGBA:
+            return 4;
+        case ePixelComponentRGB:
+            return 3;
+        case ePixelComponentAlpha:
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+// The one object per parameter name, made on first use; a second use must ask for the same kind.
+template <class T, class Base, class Make>
+T* find_or_make(std::map<std::string, std::unique_ptr<Base>>& cache, const std::string& name,
+                ParamTypeEnum type, Make make) {
+    if (auto it = cache.find(name); it != cache.end()) {
+        if (it->second->getType() != type) throw Exception::TypeRequest(name);
+        return static_cast<T*>(it->second.get());
+    }
+    std::unique_ptr<T> made = make();
+    T* result = made.get();
+    cache.emplace(name, std::move(made));
+    return result;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -176,17 +203,12 @@ ClipDescriptor* ImageEffectDescriptor::defineClip(const std::string& name) {
 
 template <class T>
 T* ImageEffectDescriptor::define(const std::string& name, ParamTypeEnum type) {
-    if (auto it = params_.find(name); it != params_.end()) {
-        if (it->second->getType() != type) throw Exception::TypeRequest(name);
-        return static_cast<T*>(it->second.get());
-    }
-    OfxPropertySetHandle props = nullptr;
-    throwSuiteStatusException(
-        param_suite()->paramDefine(param_set_, mapParamTypeEnumToString(type), name.c_str(), &props));
-    auto param = std::make_unique<T>(name, props);
-    T* result = param.get();
-    params_.emplace(name, std::move(param));
-    return result;
+    return find_or_make<T>(params_, name, type, [&] {
+        OfxPropertySetHandle props = nullptr;
+        throwSuiteStatusException(
+            param_suite()->paramDefine(param_set_, mapParamTypeEnumToString(type), name.c_str(), &props));
+        return std::make_unique<T>(name, props);
+    });
 }
 
 IntParamDescriptor* ImageEffectDescriptor::defineIntParam(const std::string& name) {
@@ -245,16 +267,7 @@ Image::~Image() {
 }
 
 int Image::getPixelComponentCount() const {
-    switch (components_) {
-        case ePixelComponentRGBA:
-            return 4;
-        case ePixelComponentRGB:
-            return 3;
-        case ePixelComponentAlpha:
-            return 1;
-        default:
-            return 0;
-    }
+    return component_count(components_);
 }
 
 std::string Image::getUniqueIdentifier() const {
@@ -288,16 +301,7 @@ PixelComponentEnum Clip::getPixelComponents() const {
     return mapPixelComponentStringToEnum(props_.propGetString(kOfxImageEffectPropComponents));
 }
 int Clip::getPixelComponentCount() const {
-    switch (getPixelComponents()) {
-        case ePixelComponentRGBA:
-            return 4;
-        case ePixelComponentRGB:
-            return 3;
-        case ePixelComponentAlpha:
-            return 1;
-        default:
-            return 0;
-    }
+    return component_count(getPixelComponents());
 }
 BitDepthEnum Clip::getUnmappedPixelDepth() const {
     return mapBitDepthStringToEnum(props_.propGetString(kOfxImageClipPropUnmappedPixelDepth));
@@ -378,20 +382,14 @@ bool ImageEffect::paramExists(const std::string& name) const {
 
 template <class T>
 T* ImageEffect::fetch(const std::string& name, ParamTypeEnum type) {
-    if (auto it = params_.find(name); it != params_.end()) {
-        if (it->second->getType() != type) throw Exception::TypeRequest(name);
-        return static_cast<T*>(it->second.get());
-    }
-    OfxParamHandle handle = nullptr;
-    OfxPropertySetHandle props = nullptr;
-    throwSuiteStatusException(param_suite()->paramGetHandle(param_set_, name.c_str(), &handle, &props));
-    PropertySet param_props(props);
-    if (mapParamTypeStringToEnum(param_props.propGetString(kOfxParamPropType)) != type)
-        throw Exception::TypeRequest(name);
-    auto param = std::make_unique<T>(name, handle);
-    T* result = param.get();
-    params_.emplace(name, std::move(param));
-    return result;
+    return find_or_make<T>(params_, name, type, [&] {
+        OfxParamHandle handle = nullptr;
+        OfxPropertySetHandle props = nullptr;
+        throwSuiteStatusException(param_suite()->paramGetHandle(param_set_, name.c_str(), &handle, &props));
+        if (mapParamTypeStringToEnum(PropertySet(props).propGetString(kOfxParamPropType)) != type)
+            throw Exception::TypeRequest(name);
+        return std::make_unique<T>(name, handle);
+    });
 }
 
 IntParam* ImageEffect::fetchIntParam(const std::string& name) {

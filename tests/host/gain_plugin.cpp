@@ -126,6 +126,30 @@ class GainEffect : public OFX::ImageEffect {
     OFX::ChoiceParam* channels_ = nullptr;
 };
 
+// Pressing in the viewer sets the gain from the pen's x position (x / 100); the host's own handle,
+// when it has one for "gain", takes precedence.
+class GainOverlay : public OFX::OverlayInteract {
+  public:
+    GainOverlay(OfxInteractHandle handle, OFX::ImageEffect* effect)
+        : OFX::OverlayInteract(handle, effect), gain_(effect->fetchDoubleParam(kGain)) {}
+
+    bool penDown(const OFX::PenArgs& args) override {
+        if (gain_->getHostHasNativeOverlayHandle()) return false;
+        _effect->beginEditBlock(kGain);
+        gain_->setValue(args.penPosition.x / 100.0);
+        _effect->endEditBlock();
+        return true;
+    }
+
+    void loseFocus(const OFX::FocusArgs&) override { requestRedraw(); }
+
+  private:
+    OFX::DoubleParam* gain_;
+};
+
+class GainOverlayDescriptor : public OFX::DefaultEffectOverlayDescriptor<GainOverlayDescriptor, GainOverlay> {
+};
+
 class GainFactory : public OFX::PluginFactoryHelper<GainFactory> {
   public:
     GainFactory() : OFX::PluginFactoryHelper<GainFactory>(kPluginId, 1, 2) {}
@@ -145,6 +169,7 @@ class GainFactory : public OFX::PluginFactoryHelper<GainFactory> {
         d.setRenderThreadSafety(OFX::eRenderInstanceSafe);
         d.setSupportsMetalRender(false);
         d.setNoSpatialAwareness(true);
+        d.setOverlayInteractDescriptor(new GainOverlayDescriptor);
     }
 
     void describeInContext(OFX::ImageEffectDescriptor& d, OFX::ContextEnum) override {
@@ -191,7 +216,7 @@ class GainFactory : public OFX::PluginFactoryHelper<GainFactory> {
 
 }  // namespace
 
+// Allocated and never freed, as real plug-ins do: the leak checker must still find it reachable.
 void OFX::Plugin::getPluginIDs(std::vector<OFX::PluginFactory*>& ids) {
-    static GainFactory factory;
-    ids.push_back(&factory);
+    ids.push_back(new GainFactory);
 }

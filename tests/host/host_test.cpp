@@ -228,6 +228,32 @@ TEST(HostClips, MetalIsOffUnlessConfigured) {
     EXPECT_EQ(mapped, 2);  // source and output
 }
 
+TEST(HostOverlay, PenEventsReachTheInteractAndItsEditsComeBack) {
+    Host host;
+    auto instance = make_gain_instance(host);
+    ASSERT_TRUE(instance);
+    ASSERT_EQ(instance->create_overlay(), kOfxStatOK);
+    EXPECT_EQ(instance->pen_down(250, 10), kOfxStatOK);
+    EXPECT_EQ(instance->value("gain")[0], 2.5);
+    EXPECT_EQ(host.records().param_changes.back().reason, kOfxChangePluginEdited);
+    EXPECT_TRUE(has_message(host.records(), kOfxMessageLog, "gain", "gain changed by the plug-in"));
+    EXPECT_EQ(instance->pen_motion(10, 10), kOfxStatReplyDefault);  // not handled
+    EXPECT_EQ(instance->lose_focus(), kOfxStatOK);
+    EXPECT_EQ(host.records().redraws, 1);
+    EXPECT_EQ(instance->destroy_overlay(), kOfxStatOK);
+}
+
+TEST(HostOverlay, AHostHandleForTheParameterTakesPrecedence) {
+    HostOptions options;
+    options.native_overlay_params = {"gain"};
+    Host host(options);
+    auto instance = make_gain_instance(host);
+    ASSERT_TRUE(instance);
+    ASSERT_EQ(instance->create_overlay(), kOfxStatOK);
+    EXPECT_EQ(instance->pen_down(250, 10), kOfxStatReplyDefault);
+    EXPECT_EQ(instance->value("gain")[0], 1.0);
+}
+
 TEST(HostOptionsTest, NameVersionAndMissingFeaturesAreConfigurable) {
     HostOptions options;
     options.name = "DaVinciResolveLite";

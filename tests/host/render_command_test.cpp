@@ -71,6 +71,7 @@ TEST_F(RenderCommand, DescribesClipsAndParametersAsJson) {
     EXPECT_EQ(json["identifier"], "org.tamsolen.test.gain");
     ASSERT_EQ(json["clips"].size(), 2u);
     EXPECT_EQ(json["clips"][0]["name"], "Source");
+    EXPECT_EQ(json["clips"][0]["components"], nlohmann::json::array({"OfxImageComponentRGBA"}));
     nlohmann::json gain, channels;
     for (const auto& p : json["params"]) {
         if (p["name"] == "gain") gain = p;
