@@ -141,7 +141,10 @@ void Effect::deliver_pending() {
     draining = true;
     for (int round = 0; round < kMaxChangeRounds && !pending.empty(); ++round) {
         std::vector<PendingChange> batch;
-        batch.swap(pending);
+        {
+            std::lock_guard lock(core->mutex);
+            batch.swap(pending);
+        }
         for (const auto& change : batch)
             send_changed(change.name, kOfxTypeParameter, kOfxChangePluginEdited, change.time);
     }

@@ -197,6 +197,7 @@ ParamSet* set_from(OfxParamSetHandle handle) {
 void plugin_changed(Param& p, double time) {
     record_change(p, kOfxChangePluginEdited, time);
     Effect& e = *p.effect;
+    std::lock_guard lock(e.core->mutex);  // plug-ins may set values from their worker threads
     if (e.is_instance && !e.creating) e.pending.push_back({p.name, time});
 }
 

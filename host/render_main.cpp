@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -149,17 +150,27 @@ std::string frame_name(const std::string& pattern, int frame, bool& is_pattern) 
         }
         std::size_t j = i + 1;
         bool zero = false;
-        while (j < pattern.size() && (pattern[j] == '0' || pattern[j] == '-'))
-            zero = zero || pattern[j++] == '0';
+        bool left = false;
+        for (; j < pattern.size() && (pattern[j] == '0' || pattern[j] == '-'); ++j) {
+            zero = zero || pattern[j] == '0';
+            left = left || pattern[j] == '-';
+        }
         int width = 0;
         while (j < pattern.size() && std::isdigit(static_cast<unsigned char>(pattern[j])) && width < 100)
             width = width * 10 + (pattern[j++] - '0');
         if (j >= pattern.size() || (pattern[j] != 'd' && pattern[j] != 'i') || is_pattern)
             throw Failure("\"" + pattern + "\" is not a frame pattern (use one %d, e.g. %04d)");
-        std::string number = std::to_string(frame < 0 ? -frame : frame);
+        std::string digits = std::to_string(frame < 0 ? -static_cast<long long>(frame) : frame);
         std::string sign = frame < 0 ? "-" : "";
-        while (static_cast<int>(number.size() + sign.size()) < width) number = (zero ? "0" : " ") + number;
-        out += (zero ? sign + number : sign + number);
+        auto pad =
+            static_cast<std::size_t>(std::max(0, width - static_cast<int>(digits.size() + sign.size())));
+        if (left) {
+            out += sign + digits + std::string(pad, ' ');
+        } else if (zero) {
+            out += sign + std::string(pad, '0') + digits;
+        } else {
+            out += std::string(pad, ' ') + sign + digits;
+        }
         is_pattern = true;
         i = j;
     }
