@@ -1,6 +1,7 @@
 // The support layer's dispatcher: whatever a plug-in throws in an action becomes a status, and
 // the host carries on.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -77,6 +78,20 @@ TEST(DispatcherUnknown, UnknownActionsGetTheDefaultReply) {
     EXPECT_EQ(entry(nullptr, nullptr, nullptr, nullptr), kOfxStatErrBadHandle);
     // An instance action without an instance is refused, not followed.
     EXPECT_EQ(entry(kOfxImageEffectActionRender, nullptr, nullptr, nullptr), kOfxStatErrBadHandle);
+}
+
+TEST(PluginBinary, ExportsOnlyTheTwoEntryPoints) {
+    std::string binary =
+        std::string(TAMSOLEN_TEST_GAIN_BUNDLE) + "/Contents/Linux-x86-64/TamsolenTestGain.ofx";
+    void* library = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    ASSERT_NE(library, nullptr) << dlerror();
+    EXPECT_NE(dlsym(library, kOfxGetNumberOfPluginsSymbol), nullptr);
+    EXPECT_NE(dlsym(library, kOfxGetPluginSymbol), nullptr);
+    // The support layer linked into the plug-in stays private to it.
+    EXPECT_EQ(dlsym(library, "_ZN3OFX25throwSuiteStatusExceptionEi"), nullptr);
+    EXPECT_EQ(dlsym(library, "_ZN3OFX6Plugin12getPluginIDsERSt6vectorIPNS_13PluginFactoryESaIS3_EE"),
+              nullptr);
+    dlclose(library);
 }
 
 }  // namespace
