@@ -18,6 +18,13 @@ enum TSLN_StreamSpace_Type : std::int32_t {
     TSLN_CameraInput = 30,    // camera input: the camera profile LUT is the transform
 };
 
+// Which way a stream transform converts, as the kernels read it.
+enum TSLN_TransformDirection : std::int32_t {
+    TSLN_ToStream = 0,     // working space to stream space
+    TSLN_FromStream = 1,   // stream space to working space
+    TSLN_NoTransform = 2,  // neither: the picture stays as it is
+};
+
 namespace tamsolen {
 
 namespace lut {
