@@ -204,6 +204,7 @@ std::string status_name(OfxStatus status) {
         {kOfxStatReplyYes, "kOfxStatReplyYes"},
         {kOfxStatReplyNo, "kOfxStatReplyNo"},
         {kOfxStatReplyDefault, "kOfxStatReplyDefault"},
+        {kOfxStatUnlicensed, "kOfxStatUnlicensed"},
         {kOfxStatErrImageFormat, "kOfxStatErrImageFormat"},
     };
     for (const auto& [value, name] : kNames)

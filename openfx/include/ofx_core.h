@@ -79,6 +79,7 @@ typedef OfxPlugin* (*OfxGetPluginFunction)(int nth);
 #define kOfxStatReplyYes ((int)12)
 #define kOfxStatReplyNo ((int)13)
 #define kOfxStatReplyDefault ((int)14)
+#define kOfxStatUnlicensed ((int)15)
 
 // Generic actions.
 #define kOfxActionLoad "OfxActionLoad"
@@ -93,6 +94,7 @@ typedef OfxPlugin* (*OfxGetPluginFunction)(int nth);
 #define kOfxActionEndInstanceChanged "OfxActionEndInstanceChanged"
 #define kOfxActionBeginInstanceEdit "OfxActionBeginInstanceEdit"
 #define kOfxActionEndInstanceEdit "OfxActionEndInstanceEdit"
+#define kOfxActionDialog "OfxActionDialog"
 
 // General properties.
 #define kOfxPropAPIVersion "OfxPropAPIVersion"

@@ -17,7 +17,15 @@
 #define kOfxImageEffectPropCudaStream "OfxImageEffectPropCudaStream"
 #define kOfxImageEffectPropOpenGLRenderSupported "OfxImageEffectPropOpenGLRenderSupported"
 #define kOfxImageEffectPropOpenGLEnabled "OfxImageEffectPropOpenGLEnabled"
+#define kOfxImageEffectPropOpenGLTextureIndex "OfxImageEffectPropOpenGLTextureIndex"
+#define kOfxImageEffectPropOpenGLTextureTarget "OfxImageEffectPropOpenGLTextureTarget"
+#define kOfxOpenGLPropPixelDepth "OfxOpenGLPropPixelDepth"
 #define kOfxImageEffectPropCPURenderSupported "OfxImageEffectPropCPURenderSupported"
+
+#define kOfxOpenGLRenderSuite "OfxImageEffectOpenGLRenderSuite"
+#define kOfxActionOpenGLContextAttached "OfxActionOpenGLContextAttached"
+// This value keeps its leading "k", unlike its twin above.
+#define kOfxActionOpenGLContextDetached "kOfxActionOpenGLContextDetached"
 
 #define kOfxStatGPUOutOfMemory ((int)1001)
 #define kOfxStatGLOutOfMemory ((int)1001)

@@ -70,6 +70,7 @@ typedef struct OfxRGBColourD {
 #define kOfxImageClipPropComponentsPrefix "OfxImageClipPropComponents_"
 #define kOfxImageClipPropDepthPrefix "OfxImageClipPropDepth_"
 #define kOfxImageClipPropPARPrefix "OfxImageClipPropPAR_"
+#define kOfxImageClipPropPreferredColourspacesPrefix "OfxImageClipPropPreferredColourspaces_"
 
 // Contexts.
 #define kOfxImageEffectContextGenerator "OfxImageEffectContextGenerator"
@@ -182,6 +183,13 @@ typedef struct OfxRGBColourD {
 #define kOfxImageEffectFrameVarying "OfxImageEffectFrameVarying"
 #define kOfxImageEffectPropThumbnailRender "OfxImageEffectPropThumbnailRender"
 #define kOfxImageEffectPropNoSpatialAwareness "OfxImageEffectPropNoSpatialAwareness"
+#define kOfxImageEffectPropBehaviourWhenUnlicensed "OfxImageEffectPropBehaviourWhenUnlicensed"
+#define kOfxImageEffectPluginPropObsolete "OfxImageEffectPluginPropObsolete"
+#define kOfxImageEffectActionGetOutputColourspace "OfxImageEffectActionGetOutputColourspace"
+
+// Behaviour when unlicensed.
+#define kOfxUnlicensedContinue "OfxUnlicensedContinue"
+#define kOfxUnlicensedFail "OfxUnlicensedFail"
 
 typedef struct OfxImageEffectSuiteV1 {
     OfxStatus (*getPropertySet)(OfxImageEffectHandle imageEffect, OfxPropertySetHandle* propHandle);

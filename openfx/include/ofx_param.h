@@ -94,6 +94,12 @@ typedef struct OfxBytes {
 #define kOfxParamPropInterpolationTime "OfxParamPropInterpolationTime"
 #define kOfxParamPropInterpolationAmount "OfxParamPropInterpolationAmount"
 
+// Interpolation of numeric parameters.
+#define kOfxParamInterpType "OfxParamInterpType"
+#define kOfxParamInterpTypeConstantStep "OfxParamInterpTypeConstantStep"
+#define kOfxParamInterpTypeLinear "OfxParamInterpTypeLinear"
+#define kOfxParamInterpTypeSmooth "OfxParamInterpTypeSmooth"
+
 // Double types.
 #define kOfxParamDoubleTypePlain "OfxParamDoubleTypePlain"
 #define kOfxParamDoubleTypeAngle "OfxParamDoubleTypeAngle"

@@ -66,6 +66,7 @@ constexpr NamedValue kStatusNames[] = {
     {"kOfxStatReplyYes", kOfxStatReplyYes},
     {"kOfxStatReplyNo", kOfxStatReplyNo},
     {"kOfxStatReplyDefault", kOfxStatReplyDefault},
+    {"kOfxStatUnlicensed", kOfxStatUnlicensed},
     {"kOfxStatErrImageFormat", kOfxStatErrImageFormat},
     {"kOfxStatGPUOutOfMemory", kOfxStatGPUOutOfMemory},
     {"kOfxStatGPURenderFailed", kOfxStatGPURenderFailed},
