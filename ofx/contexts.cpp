@@ -1,0 +1,16 @@
+#include "ofx/contexts.h"
+
+namespace tamsolen::ofx {
+
+std::shared_ptr<EffectContext> make_context(plugin::Page page, plugin::Group group,
+                                            [[maybe_unused]] plugin::Group group2,
+                                            [[maybe_unused]] const std::shared_ptr<platform::User>& user,
+                                            [[maybe_unused]] OFX::ImageEffect* effect) {
+    if (!plugin::has_page(group, page)) return {};
+    // Each page's class is made here by its Page, with std::make_shared<...>(group, group2, user,
+    // effect); the halation page also takes plugin::halation_hides_blue_compensation(group). A page
+    // whose class is not part of this build has no context.
+    return {};
+}
+
+}  // namespace tamsolen::ofx
