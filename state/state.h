@@ -25,10 +25,12 @@ concept versioned_record = requires {
 };
 
 struct State {
+    bool operator==(const State&) const = default;
     static constexpr RecordVersion version{3};
 
     // A slider value with its range and the output range it is mapped onto.
     struct Limits {
+        bool operator==(const Limits&) const = default;
         float value = 0;
         float min = 0;
         float max = 0;
@@ -45,6 +47,7 @@ struct State {
 
     // A value with its range and no mapping.
     struct Cut {
+        bool operator==(const Cut&) const = default;
         static constexpr RecordVersion version{0};
         float value = 0;
         float min = 0;
@@ -52,6 +55,7 @@ struct State {
     };
 
     struct Segment {
+        bool operator==(const Segment&) const = default;
         static constexpr RecordVersion version{0};
         float value = 0;
         float min = 0;
@@ -59,6 +63,7 @@ struct State {
     };
 
     struct Threshold {
+        bool operator==(const Threshold&) const = default;
         float value = 0;
         float min = 0;
         float max = 0;
@@ -68,23 +73,28 @@ struct State {
     };
 
     struct Clipping {
+        bool operator==(const Clipping&) const = default;
         float low = 0;
         float high = 0;
     };
 
     struct MaskView {
+        bool operator==(const MaskView&) const = default;
         bool mode = false;
         float level = 1;
     };
 
     // Strength of one random time curve of the film-breath and gate-weave animation.
     struct TimeCurve {
+        bool operator==(const TimeCurve&) const = default;
         static constexpr RecordVersion version{0};
         Limits impact;
     };
 
     struct Position {
+        bool operator==(const Position&) const = default;
         struct Coord {
+            bool operator==(const Coord&) const = default;
             float x = 0;
             float y = 0;
         };
@@ -94,6 +104,7 @@ struct State {
 
     // Reference to a profile LUT file.
     struct CLutFile {
+        bool operator==(const CLutFile&) const = default;
         static constexpr RecordVersion version{3, false};
 
         CLutFile() = default;
@@ -113,9 +124,11 @@ struct State {
     };
 
     struct Camera {
+        bool operator==(const Camera&) const = default;
         static constexpr RecordVersion version{2};
 
         struct Exposure {
+            bool operator==(const Exposure&) const = default;
             static constexpr RecordVersion version{0};
             bool enabled = true;
             float compensation = 0;
@@ -131,6 +144,7 @@ struct State {
     };
 
     struct WhiteBalance {
+        bool operator==(const WhiteBalance&) const = default;
         static constexpr RecordVersion version{0};
         Limits temperature{0, -100, 100, -0.8f, 0.8f};
         Limits tint{0, -100, 100, -0.8f, 0.8f};
@@ -138,6 +152,7 @@ struct State {
 
     // Chromatic-aberration reduction.
     struct CAReduction {
+        bool operator==(const CAReduction&) const = default;
         static constexpr RecordVersion version{0};
         bool present = true;
         bool enabled = false;
@@ -147,6 +162,7 @@ struct State {
     };
 
     struct Input {
+        bool operator==(const Input&) const = default;
         static constexpr RecordVersion version{6};
         bool present = true;
         bool enabled = false;
@@ -160,6 +176,7 @@ struct State {
 
     // A film stock or, as the print paper, a print medium.
     struct FilmProfile {
+        bool operator==(const FilmProfile&) const = default;
         static constexpr RecordVersion version{3};
         bool present = true;
         bool enabled = true;
@@ -172,6 +189,7 @@ struct State {
     };
 
     struct FilmCompression {
+        bool operator==(const FilmCompression&) const = default;
         static constexpr RecordVersion version{1};
         bool present = true;
         bool enabled = false;
@@ -182,8 +200,10 @@ struct State {
     };
 
     struct Expand {
+        bool operator==(const Expand&) const = default;
         static constexpr RecordVersion version{2};
         struct Value {
+            bool operator==(const Value&) const = default;
             std::int32_t mode = 0;  // a colour mode number of the expand page
             float impact = 1;
         };
@@ -197,8 +217,10 @@ struct State {
     };
 
     struct ColorHead {
+        bool operator==(const ColorHead&) const = default;
         static constexpr RecordVersion version{2};
         struct Blending {
+            bool operator==(const Blending&) const = default;
             static constexpr RecordVersion version{0};
             std::int32_t mode = 0;  // a blending-mode number of the compute kernels
             Limits opacity{100, 0, 100, 0, 1};
@@ -215,6 +237,7 @@ struct State {
     };
 
     struct SplitToning {
+        bool operator==(const SplitToning&) const = default;
         static constexpr RecordVersion version{2};
         bool enabled = false;
         Limits shadows{0, -100, 100, -0.8f, 0.8f};
@@ -223,6 +246,7 @@ struct State {
     };
 
     struct Print {
+        bool operator==(const Print&) const = default;
         static constexpr RecordVersion version{5};
         bool present = true;
         bool enabled = true;
@@ -247,8 +271,10 @@ struct State {
     };
 
     struct Grain {
+        bool operator==(const Grain&) const = default;
         static constexpr RecordVersion version{4};
         struct CanvasSize {
+            bool operator==(const CanvasSize&) const = default;
             float width = 5200;
             float height = 3100;
         };
@@ -275,8 +301,10 @@ struct State {
     };
 
     struct Halation {
+        bool operator==(const Halation&) const = default;
         static constexpr RecordVersion version{3};
         struct Exposure {
+            bool operator==(const Exposure&) const = default;
             Limits threshold{80, 0, 100, 0, 1};
             Limits low{0, 0, 100, 0, 0.95f};
             Limits high{80, 0, 100, 0.05f, 1};
@@ -296,17 +324,21 @@ struct State {
     };
 
     struct Bloom {
+        bool operator==(const Bloom&) const = default;
         static constexpr RecordVersion version{2};
         struct EdgesMask {
+            bool operator==(const EdgesMask&) const = default;
             float edge_radius = 5;
             float edge_width = 4;
             float edge_strength = 2;
             Limits details_radius{50, 0, 100, 0, 1};
         };
         struct InverseMask {
+            bool operator==(const InverseMask&) const = default;
             float edge_radius = 32;
         };
         struct Emitter {
+            bool operator==(const Emitter&) const = default;
             Threshold thresholds{80, 0, 100};
             Limits diffusion_amount{70, 0, 100, 0, 1};
             Limits brightness_amplify{50, 0, 100, 0, 1.1f};
@@ -329,8 +361,10 @@ struct State {
     };
 
     struct Vignette {
+        bool operator==(const Vignette&) const = default;
         static constexpr RecordVersion version{2};
         struct Gradient {
+            bool operator==(const Gradient&) const = default;
             Limits size{50, 0, 100, 0, 1};
             Limits feather{100, 0, 100, 0, 1};
         };
@@ -345,6 +379,7 @@ struct State {
     };
 
     struct FilmBreath {
+        bool operator==(const FilmBreath&) const = default;
         static constexpr RecordVersion version{2};
         bool present = false;
         bool enabled = false;
@@ -357,6 +392,7 @@ struct State {
     };
 
     struct GateWeave {
+        bool operator==(const GateWeave&) const = default;
         static constexpr RecordVersion version{2};
         bool present = false;
         bool enabled = false;
@@ -375,6 +411,7 @@ struct State {
 
     // Filled from the blur page only; never stored.
     struct Blur {
+        bool operator==(const Blur&) const = default;
         bool present = false;
         bool enabled = false;
         bool legacy = false;
@@ -386,12 +423,14 @@ struct State {
 
     // Filled from the colour-chart page only; never stored.
     struct ColorChecker {
+        bool operator==(const ColorChecker&) const = default;
         bool present = false;
         bool enabled = false;
         std::int32_t chart_index = 0;  // into the chart list
     };
 
     struct FalseColors {
+        bool operator==(const FalseColors&) const = default;
         static constexpr RecordVersion version{3};
         bool present = true;
         bool enabled = false;
@@ -399,6 +438,7 @@ struct State {
     };
 
     struct ClippingColors {
+        bool operator==(const ClippingColors&) const = default;
         static constexpr RecordVersion version{1};
         bool present = true;
         bool enabled = false;
@@ -407,6 +447,7 @@ struct State {
     };
 
     struct Output {
+        bool operator==(const Output&) const = default;
         static constexpr RecordVersion version{4};
         bool present = true;
         bool space_active = true;
@@ -417,11 +458,14 @@ struct State {
 
     // Which effects are baked into an exported LUT, and its size.
     struct Export {
+        bool operator==(const Export&) const = default;
         static constexpr RecordVersion version{2};
         struct Options {
+            bool operator==(const Options&) const = default;
             std::int32_t resolution = 1;  // an export size number of the export page
         };
         struct Enabled {
+            bool operator==(const Enabled&) const = default;
             bool grain = false;
             bool bloom = false;
             bool halation = false;
