@@ -1,0 +1,89 @@
+#include "gpu/morph_kernel.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+
+#include "foundation/error.h"
+
+namespace tamsolen {
+
+namespace {
+constexpr const char* kDilateKernelName = "kernel_dilate";
+constexpr const char* kErodeKernelName = "kernel_erode";
+
+CommandEncoder::Size size_of(const std::shared_ptr<TextureHolder>& texture) {
+    return {texture->get_width(), texture->get_height(), texture->get_depth()};
+}
+}  // namespace
+
+MorphKernel::MorphKernel(const void* command_queue, const std::string& kernel_name,
+                         const std::shared_ptr<TextureHolder>& source,
+                         const std::shared_ptr<TextureHolder>& destination, size_t size, size_t iterations,
+                         bool wait_until_completed, const std::string& library_path)
+    : Kernel(command_queue, kernel_name, source, destination, wait_until_completed, library_path),
+      size(size),
+      iterations(iterations) {}
+
+MorphKernel::~MorphKernel() = default;
+
+void MorphKernel::process() {
+    const auto destination = get_destination();
+    if (!destination)
+        throw std::runtime_error(error_string("Morphology kernel %s has no destination", get_name().c_str()));
+    TextureDesc intermediate_desc = destination->get_desc();
+    intermediate_desc.pixel_format = TextureDesc::rgba16float;
+    intermediate_desc.mem_flags = MemoryDesc::device_only;
+    auto intermediate = intermediate_desc.make(get_command_queue());
+
+    const int window = static_cast<int>(std::min<uint64_t>(size, uint64_t(INT32_MAX)));
+    auto input = get_source() ? get_source() : destination;
+    for (uint64_t i = 0; i < iterations; ++i) {
+        execute([&](CommandEncoder& e) {
+            e.set(input, 0);
+            e.set(intermediate, 1);
+            e.set(window, 2);
+            e.set(math::int2{1, 0}, 3);
+            return size_of(intermediate);
+        });
+        execute([&](CommandEncoder& e) {
+            e.set(intermediate, 0);
+            e.set(destination, 1);
+            e.set(window, 2);
+            e.set(math::int2{0, 1}, 3);
+            return size_of(destination);
+        });
+        input = destination;
+    }
+}
+
+void MorphKernel::process(const std::shared_ptr<TextureHolder>& source,
+                          const std::shared_ptr<TextureHolder>& destination) {
+    Kernel::process(source, destination);
+}
+
+void MorphKernel::set_destination(const std::shared_ptr<TextureHolder>& destination) {
+    Kernel::set_destination(destination);
+}
+
+DilateKernel::DilateKernel(const void* command_queue, const std::shared_ptr<TextureHolder>& source,
+                           const std::shared_ptr<TextureHolder>& destination, size_t size, size_t iterations,
+                           bool wait_until_completed, const std::string& library_path)
+    : MorphKernel(command_queue, kDilateKernelName, source, destination, size, iterations,
+                  wait_until_completed, library_path) {}
+DilateKernel::DilateKernel(const void* command_queue, size_t size, size_t iterations,
+                           bool wait_until_completed, const std::string& library_path)
+    : DilateKernel(command_queue, nullptr, nullptr, size, iterations, wait_until_completed, library_path) {}
+DilateKernel::~DilateKernel() = default;
+
+ErodeKernel::ErodeKernel(const void* command_queue, const std::shared_ptr<TextureHolder>& source,
+                         const std::shared_ptr<TextureHolder>& destination, size_t size, size_t iterations,
+                         bool wait_until_completed, const std::string& library_path)
+    : MorphKernel(command_queue, kErodeKernelName, source, destination, size, iterations,
+                  wait_until_completed, library_path) {}
+ErodeKernel::ErodeKernel(const void* command_queue, size_t size, size_t iterations, bool wait_until_completed,
+                         const std::string& library_path)
+    : ErodeKernel(command_queue, nullptr, nullptr, size, iterations, wait_until_completed, library_path) {}
+ErodeKernel::~ErodeKernel() = default;
+
+}  // namespace tamsolen
