@@ -1,0 +1,106 @@
+#include "state/settings.h"
+
+#include <unistd.h>
+
+#include <array>
+
+#include "foundation/access.h"
+#include "gpu/installation.h"
+#include "profiles/film_profile_info.h"
+#include "profiles/profile_info_protocol.h"
+#include "state/color_chart_tables.h"
+
+namespace tamsolen::Settings::Main {
+
+namespace ColorChecker {
+
+// The 140- and 96-patch charts keep their places (and names) so that chart indices mean the same
+// everywhere, but their reference colours are not part of this build.
+cc_list::cc_list() {
+    constexpr std::size_t passport_rows = 4;
+    constexpr std::size_t passport_cols = 6;
+    push_back(nullptr);  // SG140: 10 x 14
+    push_back(nullptr);  // SG96: 8 x 12
+    push_back(ColorCheckerHolder::Make(CCPassport24R0::color_map, passport_rows, passport_cols));
+}
+
+const std::vector<std::string> names = {"SG140, R0 (Varno Lab)", "SG96, R0 (Varno Lab)", "CC24 Passport"};
+
+}  // namespace ColorChecker
+
+namespace Print {
+
+namespace {
+
+PrintProfile builtin(const char* id, const char* name, bool compensate_paper, bool normalize,
+                     bool cineon_print_space) {
+    PrintProfile entry;
+    entry.id = id;
+    entry.name = name;
+    entry.is_builtin = true;
+    entry.compensate_paper = compensate_paper;
+    entry.normalize = normalize;
+    entry.cineon_print_space = cineon_print_space;
+    entry.user_storage = true;
+    return entry;
+}
+
+std::array<PrintProfile, 3> base_entries() {
+    return {
+        builtin(line_id, "Line", false, true, false),
+        builtin(cineon_film_log_id, "Cineon Film Log", true, false, true),
+        builtin(kodak_endura_glossy_id, "Kodak Endura Glossy Paper", false, false, false),
+    };
+}
+
+}  // namespace
+
+film_print_list::film_print_list() {
+    reload();
+}
+
+void film_print_list::reload() {
+    clear();
+    const std::string installation_path = get_installation_path();
+    for (PrintProfile& entry : base_entries()) {
+        if (auto taken = take(std::move(entry), installation_path)) push_back(std::move(*taken));
+    }
+}
+
+std::optional<PrintProfile> film_print_list::take(PrintProfile entry, const std::string& installation_path) {
+    if (!entry.is_builtin && !entry.file.empty()) {
+        entry.file = installation_path + bundle_print_luts_folder + entry.file;
+        if (platform::access(entry.file, R_OK)) return std::nullopt;
+    }
+    entry.id_hash = network::ProfileInfoProtocol::get_hash(entry.id);
+    return entry;
+}
+
+void film_print_list::add(const common::profile::ProfileInfo& info) {
+    PrintProfile entry;
+    entry.id = info.id;
+    entry.name = info.caption;
+    entry.file = info.local_path;
+    entry.id_hash = network::ProfileInfoProtocol::get_hash(info.id);
+    entry.compensate_paper = true;
+    entry.wb = true;
+    entry.user_storage = true;
+    if (empty())
+        push_back(std::move(entry));
+    else
+        insert(end() - 1, std::move(entry));
+}
+
+}  // namespace Print
+
+namespace Expand::colorMode {
+const std::vector<std::string> names = {"Normal", "Luma"};
+const std::vector<std::int32_t> values = {0, 1};
+}  // namespace Expand::colorMode
+
+namespace Export {
+const std::vector<std::string> names = {"Small (17x17x17)", "Normal (33x33x33)"};
+const std::vector<std::int32_t> values = {0, 1};
+}  // namespace Export
+
+}  // namespace tamsolen::Settings::Main

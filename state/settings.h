@@ -1,0 +1,95 @@
+#pragma once
+
+// The fixed choice lists the pages and the state share: colour charts, print profiles, expand colour
+// modes and export LUT sizes.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "state/color_checker_holder.h"
+
+namespace tamsolen {
+
+namespace common::profile {
+class ProfileInfo;
+}
+
+namespace Settings::Main {
+
+namespace ColorChecker {
+
+// The reference charts, indexed like `names` and by the colour-chart page's choice. An entry whose
+// reference colours this build does not carry is null.
+class cc_list : public std::vector<std::shared_ptr<ColorCheckerHolder>> {
+  public:
+    cc_list();
+};
+
+extern const std::vector<std::string> names;
+
+}  // namespace ColorChecker
+
+namespace Print {
+
+// The built-in entries of the print list. The first one, a straight line, means "no print LUT";
+// code that asks for it compares with `line_id`.
+inline constexpr const char* line_id = "line";
+inline constexpr const char* cineon_film_log_id = "cineon:film-log";
+inline constexpr const char* kodak_endura_glossy_id = "kodak:endura-glossy:paper";
+
+// The folder of the bundle, below its installation path, that holds the bundled print LUTs.
+inline constexpr const char* bundle_print_luts_folder = "/Contents/Resources/mlut/";
+
+// One entry of the print list.
+struct PrintProfile {
+    std::string id;
+    std::string name;  // shown to the user
+    // The LUT file: a name in the bundle's print folder for a bundled entry, else the local path
+    // of a downloaded profile (relative to the user's storage folder when `user_storage` is set).
+    std::string file;
+    std::uint64_t id_hash = 0;  // the identifier hash of `id`
+    bool is_builtin = false;    // no LUT file
+    bool compensate_paper = false;
+    bool normalize = false;  // of the film LUT
+    bool wb = false;         // the print's white target may be adjusted
+    bool cineon_print_space = false;
+    bool user_storage = false;
+
+    bool operator==(const PrintProfile&) const = default;
+};
+
+// The print profiles offered to the user: the built-in entries with the user's downloaded print
+// profiles before the last one. One process-wide list, SimpleSingleton<film_print_list>::Instance(),
+// refreshed on the host's parameter thread only, so it has no lock.
+class film_print_list : public std::vector<PrintProfile> {
+  public:
+    film_print_list();
+
+    // Back to the built-in entries.
+    void reload();
+    // A downloaded print profile, inserted before the last entry (appended to an empty list).
+    void add(const common::profile::ProfileInfo& info);
+
+    // A built-in entry as the list takes it: a bundled entry gets the full path of its file below
+    // `installation_path` and is dropped when that file is not readable; the others stay as they are.
+    static std::optional<PrintProfile> take(PrintProfile entry, const std::string& installation_path);
+};
+
+}  // namespace Print
+
+namespace Expand::colorMode {
+extern const std::vector<std::string> names;
+extern const std::vector<std::int32_t> values;  // the state's expand mode numbers, indexed like `names`
+}  // namespace Expand::colorMode
+
+namespace Export {
+extern const std::vector<std::string> names;
+extern const std::vector<std::int32_t> values;  // the state's export resolution numbers, indexed like `names`
+}  // namespace Export
+
+}  // namespace Settings::Main
+
+}  // namespace tamsolen
