@@ -1,0 +1,85 @@
+#pragma once
+
+// Tests of the plug-in bundles run with the user's data folder in a temporary folder of their own,
+// so that they never touch the real home.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+namespace tamsolen::ofx::testing {
+
+inline constexpr const char* plugin_bundle = TAMSOLEN_PLUGIN_BUNDLE;
+inline constexpr const char* probe_bundle = TAMSOLEN_TEST_PROBE_BUNDLE;
+inline constexpr const char* plugin_id = "com.tamsolen.breath.v6";
+
+class DataHome : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        home_ = std::filesystem::temp_directory_path() / ("tamsolen-ofx-test-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(home_);
+        ::setenv("XDG_DATA_HOME", home_.c_str(), 1);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::permissions(storage(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
+        std::filesystem::remove_all(home_, ec);
+    }
+
+    // The plug-in's own folder in the data folder.
+    std::filesystem::path storage() const { return home_ / plugin_id; }
+
+    std::filesystem::path home_;
+};
+
+// Loads the bundle's only plug-in and describes it in `context`; each step must succeed.
+inline host::Plugin* describe(host::Host& host, const std::string& bundle,
+                              const std::string& context = kOfxImageEffectContextFilter) {
+    auto opened = host.open_bundle(bundle);
+    EXPECT_TRUE(opened.has_value()) << (opened ? "" : opened.error());
+    if (!opened || host.plugin_count() != 1) return nullptr;
+    host::Plugin& plugin = host.plugin(0);
+    EXPECT_EQ(plugin.load(), kOfxStatOK);
+    EXPECT_EQ(plugin.describe(), kOfxStatOK);
+    EXPECT_EQ(plugin.describe_in_context(context), kOfxStatOK);
+    return &plugin;
+}
+
+inline const host::PropertySet* find_param(const host::Plugin& plugin, const std::string& name) {
+    for (const auto& p : plugin.params())
+        if (p.name == name) return p.props;
+    return nullptr;
+}
+
+struct CommandResult {
+    int status = -1;
+    std::string out;  // stdout
+};
+
+// Runs a command of single-quoted arguments (none of the tests' holds a quote); stderr is dropped.
+inline CommandResult run(const std::vector<std::string>& args) {
+    std::string command;
+    for (const auto& a : args) command += "'" + a + "' ";
+    command += "2>/dev/null";
+    CommandResult r;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return r;
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
+    int status = ::pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+}  // namespace tamsolen::ofx::testing
