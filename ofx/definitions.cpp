@@ -27,6 +27,17 @@ void require_place(const std::string& name, OFX::PageParamDescriptor* page,
     throw std::invalid_argument(message_string(missing_place_message, name.c_str()));
 }
 
+// What both selector kinds share; a selector is evaluated on every change and not saved with the
+// project.
+void set_selector(OFX::ValueParamDescriptor& param, bool animates, const std::string& label,
+                  const std::string& hint, const OFX::GroupParamDescriptor& parent) {
+    param.setAnimates(animates);
+    param.setEvaluateOnChange(true);
+    set_labels(param, label, hint);
+    param.setParent(parent);
+    param.setIsPersistant(false);
+}
+
 }  // namespace
 
 OFX::RGBAParamDescriptor* define_rgba(OFX::ImageEffectDescriptor& descriptor, const std::string& name,
@@ -49,11 +60,7 @@ OFX::StrChoiceParamDescriptor* define_string_selector(OFX::ImageEffectDescriptor
                                                       OFX::GroupParamDescriptor* parent) {
     require_place(name, page, parent);
     OFX::StrChoiceParamDescriptor* param = descriptor.defineStrChoiceParam(name);
-    param->setAnimates(false);
-    param->setEvaluateOnChange(true);
-    set_labels(*param, label, hint);
-    param->setParent(*parent);
-    param->setIsPersistant(false);
+    set_selector(*param, false, label, hint, *parent);
     page->addChild(*param);
     return param;
 }
@@ -64,11 +71,7 @@ OFX::ChoiceParamDescriptor* define_selector(OFX::ImageEffectDescriptor& descript
                                             OFX::GroupParamDescriptor* parent) {
     require_place(name, page, parent);
     OFX::ChoiceParamDescriptor* param = descriptor.defineChoiceParam(name);
-    param->setAnimates(true);
-    param->setEvaluateOnChange(true);
-    set_labels(*param, label, hint);
-    param->setParent(*parent);
-    param->setIsPersistant(false);
+    set_selector(*param, true, label, hint, *parent);
     param->setDefault(0);
     page->addChild(*param);
     return param;
