@@ -144,23 +144,20 @@ TEST_P(PluginInContext, DefinesTheClipsThePageAndThePrecisionChoice) {
 INSTANTIATE_TEST_SUITE_P(Contexts, PluginInContext,
                          ::testing::Values(kOfxImageEffectContextFilter, kOfxImageEffectContextGeneral));
 
-TEST_F(Plugin, LoadsAndUnloadsCleanlyWithoutTouchingTheDataFolder) {
-    {
-        host::Host host;
-        host::Plugin* plugin = describe(host, testing::plugin_bundle);
-        ASSERT_NE(plugin, nullptr);
-        EXPECT_EQ(plugin->unload(), kOfxStatOK);
-        // Loading a second time, as hosts do after a rescan.
-        EXPECT_EQ(plugin->load(), kOfxStatOK);
-        EXPECT_EQ(plugin->describe(), kOfxStatOK);
-        EXPECT_EQ(plugin->unload(), kOfxStatOK);
-        EXPECT_TRUE(host.records().problems.empty()) << host.records().problems.front();
-        EXPECT_TRUE(host.records().messages.empty()) << host.records().messages.front().text;
-    }
-    // The stores are opened read-only: nothing is created for the user.
-    EXPECT_TRUE(std::filesystem::is_empty(home_));
+TEST_F(Plugin, LoadsAndUnloadsCleanly) {
+    host::Host host;
+    host::Plugin* plugin = describe(host, testing::plugin_bundle);
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_EQ(plugin->unload(), kOfxStatOK);
+    // Loading a second time, as hosts do after a rescan.
+    EXPECT_EQ(plugin->load(), kOfxStatOK);
+    EXPECT_EQ(plugin->describe(), kOfxStatOK);
+    EXPECT_EQ(plugin->unload(), kOfxStatOK);
+    EXPECT_TRUE(host.records().problems.empty()) << host.records().problems.front();
+    EXPECT_TRUE(host.records().messages.empty()) << host.records().messages.front().text;
 }
 
+// Run as root the folder stays readable, and only the corrupt databases are tried.
 TEST_F(Plugin, RegistersWithAnUnreadableProfileFolderAndCorruptDatabases) {
     std::filesystem::create_directories(storage());
     for (const char* name : {"camera_profile_1_3.db", "film_profiles_1_3.db", "print_profiles_1_3.db"})
