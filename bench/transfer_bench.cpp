@@ -2,12 +2,11 @@
 // host image, at 3840 × 2160 RGBA floats, against one memcpy of the frame.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "gpu/pass_kernel.h"
 #include "gpu/transfer.h"
 #include "mtl/command.h"
@@ -56,27 +55,9 @@ void BM_Memcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto road = reporter.times.find("BM_HostPassHost/real_time");
-    const auto copy = reporter.times.find("BM_Memcpy/real_time");
-    if (road != reporter.times.end() && copy != reporter.times.end() && copy->second > 0)
-        std::printf("host -> texture -> pass -> host / memcpy time ratio: %.2f\n",
-                    road->second / copy->second);
-    benchmark::Shutdown();
-    return 0;
+    return tamsolen::bench::run_with_ratio(argc, argv, "BM_HostPassHost", "BM_Memcpy",
+                                           "host -> texture -> pass -> host / memcpy time ratio");
 }
