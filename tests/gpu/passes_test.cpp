@@ -207,7 +207,10 @@ TEST_F(PassesTest, BlendModesUnderOpacityAndMask) {
         {TSLN_BlendingNormal, 1.0f, {1, 0, 1, 1}, {0.5f, 0.4f, 0.25f, 0.7f}},
         {TSLN_BlendingMultiply, 1.0f, {}, {0.1f, 0.2f, 0.2f, 0.7f}},
         {TSLN_BlendingScreen, 1.0f, {}, {0.6f, 0.7f, 0.85f, 0.7f}},
+        {TSLN_BlendingOverlay, 1.0f, {}, {0.2f, 0.4f, 0.7f, 0.7f}},
+        {TSLN_BlendingSoftLight, 1.0f, {}, {0.2f, 0.4f, 0.72f, 0.7f}},
         {TSLN_BlendingAdd, 1.0f, {}, {0.7f, 0.9f, 1.05f, 0.7f}},
+        {static_cast<BlendKernel::Mode>(99), 1.0f, {}, {0.5f, 0.5f, 0.25f, 0.7f}},  // unknown: normal
     };
     auto source = constant(3, 2, 0.2f, 0.4f, 0.8f, 0.7f);
     auto overlay = constant(5, 5, 0.5f, 0.5f, 0.25f, 1.0f);  // another size: sampled
