@@ -143,9 +143,6 @@ TEST_F(CLutTest, OneAndTwoDimensionalIdentitiesHaveTheirShapes) {
 // converted to another kind and size, looks up colours as themselves.
 TEST_F(CLutTest, ConversionsBetweenKindsAndSizesKeepTheIdentity) {
     const _TSLN_StreamSpace_ space;
-    struct Source {
-        std::shared_ptr<CLut> lut;
-    };
     const std::vector<std::shared_ptr<CLut>> sources{
         std::make_shared<CLut1DIdentity>(q(), 17, false, kLibrary),
         std::make_shared<CLut2DIdentity>(q(), 16, false, kLibrary),

@@ -62,6 +62,7 @@ struct Mutation {
     std::string text;
     int code;
     std::string message;
+    friend void PrintTo(const Mutation& m, std::ostream* os) { *os << m.label; }
 };
 
 class CubeMutations : public ::testing::TestWithParam<Mutation> {};
