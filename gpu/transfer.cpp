@@ -75,12 +75,11 @@ void Rgba2Texture::upload(const void* data, size_t width, size_t height, ptrdiff
     const size_t packed_row = width * kPixelBytes;
     const size_t frame_bytes = packed_row * height;
 
-    std::shared_ptr<MemoryHolder> pixels;
     if (in_device_memory) {
         if (row_bytes != ptrdiff_t(packed_row))
             throw std::runtime_error(
                 error_string("Device image rows are %td bytes apart, %zu expected", row_bytes, packed_row));
-        pixels = MemoryHolder::Make(queue, data);
+        auto pixels = MemoryHolder::Make(queue, data);
         if (pixels->get_length() < frame_bytes)
             throw std::runtime_error(error_string("Device image buffer holds %zu bytes, the frame needs %zu",
                                                   pixels->get_length(), frame_bytes));
@@ -88,25 +87,37 @@ void Rgba2Texture::upload(const void* data, size_t width, size_t height, ptrdiff
             texture = TextureHolder::Make(queue, desc, static_cast<const float*>(data), true);
             return;
         }
-    } else if (row_bytes == ptrdiff_t(packed_row)) {
+        auto made = TextureHolder::Make(queue, desc);
+        fill(pixels, made);
+        texture = std::move(made);
+        return;
+    }
+    if (magnitude(row_bytes) < packed_row)
+        throw std::runtime_error(
+            error_string("Image rows are %td bytes apart, shorter than a row of %zu", row_bytes, packed_row));
+
+    // The texture first: a frame past the size limit fails before any pixel is copied.
+    auto made = TextureHolder::Make(queue, desc);
+    std::shared_ptr<MemoryHolder> pixels;
+    if (row_bytes == ptrdiff_t(packed_row)) {
         pixels = MemoryHolder::Make(queue, data, frame_bytes, MemoryDesc::read_write);
     } else {
-        if (magnitude(row_bytes) < packed_row)
-            throw std::runtime_error(error_string("Image rows are %td bytes apart, shorter than a row of %zu",
-                                                  row_bytes, packed_row));
         std::vector<std::byte> packed(frame_bytes);
         for (size_t y = 0; y < height; ++y)
             std::memcpy(packed.data() + y * packed_row, row_at(data, row_bytes, y), packed_row);
         pixels = MemoryHolder::Make(queue, packed.data(), frame_bytes, MemoryDesc::read_write);
     }
+    fill(pixels, made);
+    texture = std::move(made);
+}
 
-    auto made = TextureHolder::Make(queue, desc);
+void Rgba2Texture::fill(const std::shared_ptr<MemoryHolder>& pixels,
+                        const std::shared_ptr<TextureHolder>& target) {
     execute([&](CommandEncoder& e) {
         e.set(pixels, 0);
-        e.set(made, 1);
-        return grid_of(made);
+        e.set(target, 1);
+        return grid_of(target);
     });
-    texture = std::move(made);
 }
 
 Image2Texture::Image2Texture(const void* command_queue, const Image& image, bool in_device_memory, bool half,

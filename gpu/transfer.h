@@ -34,6 +34,8 @@ class Rgba2Texture : public Function {
   protected:
     // Rows `row_bytes` apart from `data` on; a device buffer must be tightly packed.
     void upload(const void* data, size_t width, size_t height, ptrdiff_t row_bytes, bool in_device_memory);
+    // One dispatch of the conversion from the pixel buffer into the texture.
+    void fill(const std::shared_ptr<MemoryHolder>& pixels, const std::shared_ptr<TextureHolder>& target);
 
     size_t width = 0;
     size_t height = 0;

@@ -284,3 +284,17 @@ TEST_F(TransferTest, AShortDeviceBufferIsRefusedBeforeAnyCopy) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TransferTest, AFramePastTheSizeLimitThrowsAMemoryErrorAndKeepsThePreviousTexture) {
+    const auto small = test::constant_frame(2, 2, 1, 1, 1, 1);
+    Rgba2Texture upload(q(), small.data(), 2, 2, false, false, false, kInstalledLibrary);
+    const auto previous = upload.get_texture();
+    const std::vector<float> wide(20000 * 4, 0.5f);
+    EXPECT_EQ(test::memory_error_of([&] { upload.set(wide.data(), 20000, 1, false); }),
+              "GPU runtime error: image size limit. \r\n");
+    EXPECT_EQ(upload.get_texture(), previous);
+}
+
+}  // namespace
