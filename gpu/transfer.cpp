@@ -75,11 +75,12 @@ void Rgba2Texture::upload(const void* data, size_t width, size_t height, ptrdiff
     const size_t packed_row = width * kPixelBytes;
     const size_t frame_bytes = packed_row * height;
 
+    std::shared_ptr<MemoryHolder> pixels;
     if (in_device_memory) {
         if (row_bytes != ptrdiff_t(packed_row))
             throw std::runtime_error(
                 error_string("Device image rows are %td bytes apart, %zu expected", row_bytes, packed_row));
-        auto pixels = MemoryHolder::Make(queue, data);
+        pixels = MemoryHolder::Make(queue, data);
         if (pixels->get_length() < frame_bytes)
             throw std::runtime_error(error_string("Device image buffer holds %zu bytes, the frame needs %zu",
                                                   pixels->get_length(), frame_bytes));
@@ -87,21 +88,16 @@ void Rgba2Texture::upload(const void* data, size_t width, size_t height, ptrdiff
             texture = TextureHolder::Make(queue, desc, static_cast<const float*>(data), true);
             return;
         }
-        auto made = TextureHolder::Make(queue, desc);
-        fill(pixels, made);
-        texture = std::move(made);
-        return;
-    }
-    if (magnitude(row_bytes) < packed_row)
+    } else if (magnitude(row_bytes) < packed_row) {
         throw std::runtime_error(
             error_string("Image rows are %td bytes apart, shorter than a row of %zu", row_bytes, packed_row));
+    }
 
     // The texture first: a frame past the size limit fails before any pixel is copied.
     auto made = TextureHolder::Make(queue, desc);
-    std::shared_ptr<MemoryHolder> pixels;
-    if (row_bytes == ptrdiff_t(packed_row)) {
+    if (!pixels && row_bytes == ptrdiff_t(packed_row)) {
         pixels = MemoryHolder::Make(queue, data, frame_bytes, MemoryDesc::read_write);
-    } else {
+    } else if (!pixels) {
         std::vector<std::byte> packed(frame_bytes);
         for (size_t y = 0; y < height; ++y)
             std::memcpy(packed.data() + y * packed_row, row_at(data, row_bytes, y), packed_row);
