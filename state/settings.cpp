@@ -8,6 +8,7 @@
 #include "gpu/installation.h"
 #include "profiles/film_profile_info.h"
 #include "profiles/profile_info_protocol.h"
+#include "profiles/user.h"
 #include "state/color_chart_tables.h"
 
 namespace tamsolen::Settings::Main {
@@ -89,6 +90,13 @@ void film_print_list::add(const common::profile::ProfileInfo& info) {
         push_back(std::move(entry));
     else
         insert(end() - 1, std::move(entry));
+}
+
+void film_print_list::load(const platform::User& user) {
+    const auto& store = user.get_print_profile_storage();
+    for (const std::string& id : store.get_ids(-1)) {
+        if (auto record = store.get_by_id(id, -1)) add(*record);
+    }
 }
 
 }  // namespace Print

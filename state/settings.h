@@ -16,6 +16,9 @@ namespace tamsolen {
 namespace common::profile {
 class ProfileInfo;
 }
+namespace platform {
+class User;
+}
 
 namespace Settings::Main {
 
@@ -72,6 +75,8 @@ class film_print_list : public std::vector<PrintProfile> {
     void reload();
     // A downloaded print profile, inserted before the last entry (appended to an empty list).
     void add(const common::profile::ProfileInfo& info);
+    // Adds the user's print profiles in the store's order; profiles the store cannot give are skipped.
+    void load(const platform::User& user);
 
     // A built-in entry as the list takes it: a bundled entry gets the full path of its file below
     // `installation_path` and is dropped when that file is not readable; the others stay as they are.

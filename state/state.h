@@ -5,12 +5,25 @@
 
 #include <concepts>
 #include <cstdint>
+#include <iosfwd>
 #include <limits>
+#include <memory>
 #include <string>
 
+#include "foundation/error.h"
 #include "gpu/stream_space.h"
 
 namespace tamsolen {
+
+namespace network {
+class ProfileInfoProtocol;
+}
+namespace platform {
+class User;
+}
+namespace processor {
+class StreamInput;
+}
 
 // The version a record carries in the preset format. `written` is false for a record whose
 // version is registered but never put into a document.
@@ -113,6 +126,23 @@ struct State {
         // always names that identifier's LUT file.
         CLutFile& operator=(const CLutFile& other);
         ~CLutFile() = default;
+
+        // Setting the identifier always sets its hash.
+        void set(const std::string& new_id, const std::string& new_local_path);
+        void set(const network::ProfileInfoProtocol& info);
+        void set_id(const std::string& new_id);
+        void set_cache_dir(const std::string& path) { cache_dir_path = path; }
+        void set_storage_dir(const std::string& path) { storage_dir_path = path; }
+        std::string get_id() const { return id; }
+        std::string get_cache_dir() const { return cache_dir_path; }
+        std::string get_storage_dir() const { return storage_dir_path; }
+        // The LUT file: the storage folder directly followed by the local path.
+        std::string get_path() const { return storage_dir_path + local_path; }
+
+        // Keeps the choice of profile and forgets its file: no local path, not existing, and the
+        // hash of the identifier (all ones when there is none), so nothing of an earlier profile
+        // can be applied in its place.
+        void drop_file();
 
         std::string id;
         bool is_exist = false;
@@ -484,6 +514,34 @@ struct State {
     State(const State&) = default;
     State& operator=(const State&) = default;
     ~State() = default;
+
+    // Assignment that takes the profile references' hashes as they are, where copy assignment
+    // makes them again from the identifiers (and so loses the all-ones hash of "no profile").
+    void assign_with_hashes(const State& other);
+
+    // Resolve a profile choice against the user's stores (film, camera) or the print list, so that
+    // the passes find the LUT file without asking the stores again. A profile the store does not
+    // hold is the store's error; the reference then keeps the new identifier and the user's folders
+    // but no file.
+    Error update_film_profile(const std::string& id, const platform::User& user);
+    Error update_print_profile(const std::string& id, const platform::User& user);
+    // Resolves the camera profile for a camera input space; for any other space, brings the input
+    // space up to date from `inputs` when a list is given.
+    Error update_camera_profile(const std::string& id, const platform::User& user,
+                                const std::shared_ptr<processor::StreamInput>& inputs);
+    // All three, film first; the first error ends it.
+    Error update(const platform::User& user, const std::shared_ptr<processor::StreamInput>& inputs);
+    // Forgets the cache and storage folders of the three references.
+    void clear_caches();
+
+    // The state as a preset document, its references resolved against the user's current stores
+    // (a profile missing there does not stop the store). The state itself is not changed.
+    Error store(std::ostream& out, const platform::User& user) const;
+    // Reads a preset document, takes the input space of the same id from `inputs` (required) and
+    // resolves the references; the result is that of the resolution. A document that cannot be
+    // read leaves the state as it was.
+    Error restore(std::istream& in, const platform::User& user,
+                  const std::shared_ptr<processor::StreamInput>& inputs);
 
     bool enabled = true;
     Input input;

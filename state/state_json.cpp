@@ -10,13 +10,13 @@
 // clang-format on
 
 #include <cstdint>
-#include <exception>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 
 #include "profiles/profile_info_protocol.h"
+#include "state/exception_error.h"
 
 // Every versioned record names its own version (`Record::version`); the archive reads it from there.
 namespace cereal::detail {
@@ -35,7 +35,6 @@ constexpr const char* not_read_message = "The state could not be read from its s
 constexpr const char* not_json_message = "The state is not valid JSON: %s (at byte %zu)";
 constexpr const char* too_deep_message = "The state is nested deeper than %zu levels";
 constexpr const char* text_too_long_message = "The stream space text '%s' is longer than %zu characters";
-constexpr const char* unknown_exception_text = "unknown";
 
 // Checks that the text is one well-formed JSON value nested no deeper than a preset can be. The
 // reader runs iteratively, so depth costs it no stack.
@@ -72,25 +71,6 @@ class DocumentCheck : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Doc
     std::size_t depth_ = 0;
     bool too_deep_ = false;
 };
-
-// Assigning a state makes the hash of every reference again from its identifier, which turns the
-// all-ones hash of "no profile" into the hash of the empty text; the hashes are taken as read.
-void assign_keeping_hashes(State& to, const State& from) {
-    to = from;
-    to.input.camera.profile.id_hash = from.input.camera.profile.id_hash;
-    to.film.profile.id_hash = from.film.profile.id_hash;
-    to.print.print_media.profile.id_hash = from.print.print_media.profile.id_hash;
-}
-
-Error exception_error() {
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        return Error(CommonError::exception, e.what());
-    } catch (...) {
-        return Error(CommonError::exception, unknown_exception_text);
-    }
-}
 
 }  // namespace
 
@@ -184,14 +164,9 @@ void load(Archive& ar, State::CLutFile& file) {
        make_nvp("normalize", stored.normalize), make_nvp("id_hash", stored.id_hash),
        make_nvp("local_path", stored.local_path), make_nvp("cache_dir_path", stored.cache_dir_path),
        make_nvp("storage_dir_path", stored.storage_dir_path));
-    // Field by field: assigning a whole reference would make the hash of an empty identifier, where
-    // "no profile" keeps the all-ones hash.
-    const State::CLutFile none;
     file.id = stored.id;
     file.normalize = stored.normalize;
-    file.is_exist = false;
-    file.id_hash = stored.id.empty() ? none.id_hash : network::ProfileInfoProtocol::get_hash(stored.id);
-    file.local_path.clear();
+    file.drop_file();
     file.cache_dir_path.clear();
     file.storage_dir_path.clear();
 }
@@ -443,7 +418,7 @@ Error write(std::ostream& out, const State& state) {
         if (!out) return Error(CommonError::exception, error_string(not_written_message));
         return Error::ok();
     } catch (...) {
-        return exception_error();
+        return state_support::current_exception_error();
     }
 }
 
@@ -460,10 +435,11 @@ Error read(std::istream& in, State& state) {
             cereal::JSONInputArchive archive(document);
             archive(make_nvp(root_key, restored));
         }
-        assign_keeping_hashes(state, restored);
+        // Assignment would make the hashes again from the identifiers; they are taken as read.
+        state.assign_with_hashes(restored);
         return Error::ok();
     } catch (...) {
-        return exception_error();
+        return state_support::current_exception_error();
     }
 }
 
