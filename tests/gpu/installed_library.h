@@ -11,8 +11,7 @@
 namespace tamsolen::test {
 
 // The kernel library of the bundle in the build tree.
-inline const std::string kInstalledLibrary =
-    std::string(TAMSOLEN_BINARY_DIR) + "/Tamsolen.ofx.bundle/Contents/Resources/default.metallib";
+inline const std::string kInstalledLibrary = INSTALLED_KERNEL_LIBRARY;
 
 inline TextureDesc frame_desc(size_t width, size_t height,
                               TextureDesc::PixelFormat format = TextureDesc::rgba32float) {
