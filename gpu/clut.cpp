@@ -59,13 +59,14 @@ size_t square_lut_size(size_t width) {
 
 CLut1DIdentity::CLut1DIdentity(const void* command_queue, size_t n, bool wait,
                                const std::string& library_path)
-    : Function(command_queue, clut::kMake1D, wait, library_path), texture_(make_texture(n, 1, 1)), size_(n) {
+    : Function(command_queue, clut::kMake1D, wait, library_path), OwnedLut(n) {
+    texture_ = make_texture(n, 1, 1);
     fill_identity(*this, texture_);
 }
 
 CLut2DIdentity::CLut2DIdentity(const void* command_queue, size_t n, bool wait,
                                const std::string& library_path)
-    : Function(command_queue, clut::kMake2D, wait, library_path), tiles_(tiles_of(n)), size_(n) {
+    : Function(command_queue, clut::kMake2D, wait, library_path), OwnedLut(n), tiles_(tiles_of(n)) {
     const size_t side = size_t(tiles_) * tiles_ * tiles_;
     texture_ = make_texture(side, side, 1);
     const uint32_t tiles = tiles_;
@@ -74,7 +75,8 @@ CLut2DIdentity::CLut2DIdentity(const void* command_queue, size_t n, bool wait,
 
 CLut3DIdentity::CLut3DIdentity(const void* command_queue, uint32_t n, bool wait,
                                const std::string& library_path)
-    : Function(command_queue, clut::kMake3D, wait, library_path), texture_(make_texture(n, n, n)), size_(n) {
+    : Function(command_queue, clut::kMake3D, wait, library_path), OwnedLut(n) {
+    texture_ = make_texture(n, n, n);
     fill_identity(*this, texture_);
 }
 
@@ -92,7 +94,7 @@ CLutTransformFunction::CLutTransformFunction(const void* command_queue, const st
 }
 
 CLutHaldTo3DTransform::CLutHaldTo3DTransform(const void* command_queue, const CLut& source)
-    : size_(source.get_lut_size()) {
+    : OwnedLut(source.get_lut_size()) {
     const auto& image = source.get_texture();
     if (!image) throw std::runtime_error("Hald image has no texture");
     std::vector<float> texels;

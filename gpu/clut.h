@@ -45,50 +45,43 @@ class CLut {
     virtual ~CLut() = default;
 };
 
+// A LUT that holds its own texture.
+template <CLut::Type Kind>
+class OwnedLut : public CLut {
+  public:
+    std::shared_ptr<TextureHolder>& get_texture() override { return texture_; }
+    const std::shared_ptr<TextureHolder>& get_texture() const override { return texture_; }
+    size_t get_lut_size() const override { return size_; }
+    Type get_lut_type() const override { return Kind; }
+
+  protected:
+    explicit OwnedLut(size_t size) : size_(size) {}
+    std::shared_ptr<TextureHolder> texture_;
+    size_t size_;
+};
+
 // Identity LUTs, made on the GPU inside the constructor.
-class CLut1DIdentity : public Function, public CLut {
+class CLut1DIdentity : public Function, public OwnedLut<CLut::lut1d> {
   public:
     CLut1DIdentity(const void* command_queue, size_t n, bool wait = Command::WAIT_UNTIL_COMPLETED,
                    const std::string& library_path = "");
-    std::shared_ptr<TextureHolder>& get_texture() override { return texture_; }
-    const std::shared_ptr<TextureHolder>& get_texture() const override { return texture_; }
-    size_t get_lut_size() const override { return size_; }
-    Type get_lut_type() const override { return lut1d; }
-
-  private:
-    std::shared_ptr<TextureHolder> texture_;
-    size_t size_;
 };
 
 // Reports size n, but only the s² = ⌊√n⌋² entries per axis of its s³ × s³ texture exist.
-class CLut2DIdentity : public Function, public CLut {
+class CLut2DIdentity : public Function, public OwnedLut<CLut::lut2d> {
   public:
     CLut2DIdentity(const void* command_queue, size_t n, bool wait = Command::WAIT_UNTIL_COMPLETED,
                    const std::string& library_path = "");
-    std::shared_ptr<TextureHolder>& get_texture() override { return texture_; }
-    const std::shared_ptr<TextureHolder>& get_texture() const override { return texture_; }
-    size_t get_lut_size() const override { return size_; }
-    Type get_lut_type() const override { return lut2d; }
     uint32_t get_tiles() const { return tiles_; }
 
   private:
-    std::shared_ptr<TextureHolder> texture_;
     uint32_t tiles_;
-    size_t size_;
 };
 
-class CLut3DIdentity : public Function, public CLut {
+class CLut3DIdentity : public Function, public OwnedLut<CLut::lut3d> {
   public:
     CLut3DIdentity(const void* command_queue, uint32_t n, bool wait = Command::WAIT_UNTIL_COMPLETED,
                    const std::string& library_path = "");
-    std::shared_ptr<TextureHolder>& get_texture() override { return texture_; }
-    const std::shared_ptr<TextureHolder>& get_texture() const override { return texture_; }
-    size_t get_lut_size() const override { return size_; }
-    Type get_lut_type() const override { return lut3d; }
-
-  private:
-    std::shared_ptr<TextureHolder> texture_;
-    uint32_t size_;
 };
 
 // One conversion dispatch: the target at 0 (read) and 1 (write), the source at 2, over the target.
@@ -101,17 +94,9 @@ class CLutTransformFunction : public Function {
 };
 
 // A Hald image read as the 3D LUT it is: its texels in order are the 3D entries in order.
-class CLutHaldTo3DTransform : public CLut {
+class CLutHaldTo3DTransform : public OwnedLut<CLut::lut3d> {
   public:
     CLutHaldTo3DTransform(const void* command_queue, const CLut& source);
-    std::shared_ptr<TextureHolder>& get_texture() override { return texture_; }
-    const std::shared_ptr<TextureHolder>& get_texture() const override { return texture_; }
-    size_t get_lut_size() const override { return size_; }
-    Type get_lut_type() const override { return lut3d; }
-
-  private:
-    std::shared_ptr<TextureHolder> texture_;
-    size_t size_;
 };
 
 // A LUT converted to another kind and size, at once and waited for. The space and direction are

@@ -110,15 +110,20 @@ double working_encode(double v) {
 // value, a negative gamma of 0.6; code values normalised by 1023.
 namespace cineon {
 constexpr double kWhite = 685.0, kBlack = 95.0, kDensityPerCode = 0.002, kGamma = 0.6, kCodes = 1023.0;
-const double kBlackLinear = std::pow(10.0, (kBlack - kWhite) * kDensityPerCode / kGamma);
+// The linear value of code 95.
+double black_linear() {
+    static const double value = std::pow(10.0, (kBlack - kWhite) * kDensityPerCode / kGamma);
+    return value;
+}
 // Below the linear value that maps to code 0 the logarithm has no answer; clamp to it.
 double encode(double lin) {
-    const double v = std::max(lin * (1.0 - kBlackLinear) + kBlackLinear, 1e-10);
+    const double black = black_linear();
+    const double v = std::max(lin * (1.0 - black) + black, 1e-10);
     return (kWhite + std::log10(v) * kGamma / kDensityPerCode) / kCodes;
 }
 double decode(double code) {
-    return (std::pow(10.0, (code * kCodes - kWhite) * kDensityPerCode / kGamma) - kBlackLinear) /
-           (1.0 - kBlackLinear);
+    const double black = black_linear();
+    return (std::pow(10.0, (code * kCodes - kWhite) * kDensityPerCode / kGamma) - black) / (1.0 - black);
 }
 }  // namespace cineon
 

@@ -85,32 +85,26 @@ const float* prepare(const ::tamsolen::lut::params& reference) {
     return reference.data;
 }
 
+namespace {
+struct References {
+    const ::tamsolen::lut::params* forward;
+    const ::tamsolen::lut::params* inverse;
+};
+// In the order of Space.
+constexpr References kReferences[] = {
+    {&CineonLog::forward::lut::params, &CineonLog::inverse::lut::params},
+    {&DVRWGIntermediate::forward::lut::params, &DVRWGIntermediate::inverse::lut::params},
+    {&DVRWGRec709::forward::lut::params, &DVRWGRec709::inverse::lut::params},
+    {&TAM2020::forward::lut::params, &TAM2020::inverse::lut::params},
+};
+}  // namespace
+
 const ::tamsolen::lut::params& forward_params(Space space) {
-    switch (space) {
-        case Space::cineon_log:
-            return CineonLog::forward::lut::params;
-        case Space::dvr_wg_intermediate:
-            return DVRWGIntermediate::forward::lut::params;
-        case Space::dvr_wg_rec709:
-            return DVRWGRec709::forward::lut::params;
-        case Space::aces_cct_ap1:
-            break;
-    }
-    return TAM2020::forward::lut::params;
+    return *kReferences[static_cast<size_t>(space)].forward;
 }
 
 const ::tamsolen::lut::params& inverse_params(Space space) {
-    switch (space) {
-        case Space::cineon_log:
-            return CineonLog::inverse::lut::params;
-        case Space::dvr_wg_intermediate:
-            return DVRWGIntermediate::inverse::lut::params;
-        case Space::dvr_wg_rec709:
-            return DVRWGRec709::inverse::lut::params;
-        case Space::aces_cct_ap1:
-            break;
-    }
-    return TAM2020::inverse::lut::params;
+    return *kReferences[static_cast<size_t>(space)].inverse;
 }
 
 }  // namespace tamsolen::ocio
