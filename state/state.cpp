@@ -19,8 +19,26 @@ namespace tamsolen {
 namespace {
 
 constexpr const char* no_stream_inputs_message = "A state cannot be restored without the input stream spaces";
+
 bool readable(const std::string& path) {
     return !platform::access(path, R_OK);
+}
+
+// Points the reference at the user's folders and at the file of the store's record; a profile the
+// store does not hold leaves it without a file.
+template <class Store>
+Error resolve(State::CLutFile& profile, const std::string& cache_dir, const std::string& storage_dir,
+              const Store& store, const std::string& id) {
+    profile.set_cache_dir(cache_dir);
+    profile.set_storage_dir(storage_dir);
+    auto record = store.get_by_id(id, -1);
+    if (!record) {
+        profile.drop_file();
+        return record.error();
+    }
+    profile.set(*record);
+    profile.is_exist = readable(profile.get_path());
+    return Error::ok();
 }
 
 }  // namespace
@@ -65,35 +83,19 @@ void State::assign_with_hashes(const State& other) {
 }
 
 Error State::update_film_profile(const std::string& id, const platform::User& user) {
-    CLutFile& profile = film.profile;
-    profile.id = id;
-    profile.set_cache_dir(user.get_film_cache_dir());
-    profile.set_storage_dir(user.get_storage_dir());
-    auto record = user.get_film_profile_storage().get_by_id(id, -1);
-    if (!record) {
-        profile.drop_file();
-        return record.error();
-    }
-    profile.set(*record);
-    profile.is_exist = readable(profile.get_path());
-    return Error::ok();
+    film.profile.id = id;
+    return resolve(film.profile, user.get_film_cache_dir(), user.get_storage_dir(),
+                   user.get_film_profile_storage(), id);
 }
 
 Error State::update_camera_profile(const std::string& id, const platform::User& user,
                                    const std::shared_ptr<processor::StreamInput>& inputs) {
-    CLutFile& profile = input.camera.profile;
-    profile.id = id;
+    input.camera.profile.id = id;
     if (input.space.type == TSLN_CameraInput) {
-        profile.set_cache_dir(user.get_camera_cache_dir());
-        profile.set_storage_dir(user.get_storage_dir());
-        auto record = user.get_camera_profile_storage().get_by_id(id, -1);
-        if (!record) {
-            profile.drop_file();
-            return record.error();
-        }
-        profile.set(*record);
+        if (Error error = resolve(input.camera.profile, user.get_camera_cache_dir(), user.get_storage_dir(),
+                                  user.get_camera_profile_storage(), id))
+            return error;
         input.camera.enabled = true;
-        profile.is_exist = readable(profile.get_path());
         // The camera profile takes over what the film's compression would do.
         film.compression_enabled = false;
         return Error::ok();

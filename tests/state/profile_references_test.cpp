@@ -105,6 +105,17 @@ class ProfileReferences : public ::testing::Test {
         return record;
     }
 
+    // Film, a user's print profile and, for a camera input space, a camera profile.
+    State all_three_chosen() {
+        print_list().load(*user);
+        State state;
+        state.film.profile.id = film_id;
+        state.print.print_media.profile.id = "fuji:3513";
+        state.input.space = inputs->get_source_by_index(1);
+        state.input.camera.profile.id = camera_id;
+        return state;
+    }
+
     // A reference that names a file of an earlier choice.
     static void give_earlier_file(State::CLutFile& reference) {
         reference.set("earlier", "/LUTs/film/earlier.mlut");
@@ -299,12 +310,7 @@ TEST_F(ProfileReferences, PrintStoreWithoutProfilesLeavesTheListUnchanged) {
 }
 
 TEST_F(ProfileReferences, UpdateResolvesAllThreeAndStopsAtTheFirstError) {
-    print_list().load(*user);
-    State state;
-    state.film.profile.id = film_id;
-    state.print.print_media.profile.id = "fuji:3513";
-    state.input.space = inputs->get_source_by_index(1);
-    state.input.camera.profile.id = camera_id;
+    State state = all_three_chosen();
     ASSERT_FALSE(state.update(*user, inputs));
     EXPECT_TRUE(state.film.profile.is_exist);
     EXPECT_TRUE(state.print.print_media.profile.is_exist);
@@ -320,12 +326,7 @@ TEST_F(ProfileReferences, UpdateResolvesAllThreeAndStopsAtTheFirstError) {
 }
 
 TEST_F(ProfileReferences, ClearedCachesLeaveTheBareLocalPaths) {
-    print_list().load(*user);
-    State state;
-    state.film.profile.id = film_id;
-    state.print.print_media.profile.id = "fuji:3513";
-    state.input.space = inputs->get_source_by_index(1);
-    state.input.camera.profile.id = camera_id;
+    State state = all_three_chosen();
     ASSERT_FALSE(state.update(*user, inputs));
     state.clear_caches();
     for (const State::CLutFile* reference :
