@@ -1,0 +1,76 @@
+#pragma once
+
+// The per-frame film chain: Base holds the look from the input colour-space transform to the output
+// transform, Post the passes on the finished picture, and Film runs Base, then Post. The pages
+// present in the state decide which passes a chain holds; every state update decides which of them
+// run. A page that becomes present later needs a new chain.
+
+#include <memory>
+#include <string>
+
+#include "gpu/command.h"
+#include "gpu/filter.h"
+#include "gpu/stream_transform.h"
+#include "state/state.h"
+
+namespace tamsolen {
+
+// Settings of picture overlays; the chains accept them and do not read them.
+struct OverlaySettings {};
+
+namespace processor {
+
+class Base : public Filter {
+  public:
+    static constexpr const char* kName = "Base Filter";
+
+    // `flag` is not read. The passes get their textures from the chain when it runs.
+    Base(const void* command_queue, const State& state, bool flag,
+         const std::shared_ptr<TextureHolder>& source, const std::shared_ptr<TextureHolder>& destination,
+         bool wait_until_completed, const std::string& library_path);
+
+    void update_state(const State& state);
+
+    // Members in declaration order; null for a pass the chain does not hold.
+    std::shared_ptr<StreamTransform> input_transform;
+    std::shared_ptr<StreamTransform> output_transform;
+};
+
+class Post : public Filter {
+  public:
+    static constexpr const char* kName = "Post Filter";
+
+    // `input` is the unprocessed frame that the output blend mixes with.
+    Post(const void* command_queue, const State& state, const std::shared_ptr<TextureHolder>& source,
+         const std::shared_ptr<TextureHolder>& input, const std::shared_ptr<TextureHolder>& destination,
+         const OverlaySettings& overlay_settings, bool wait_until_completed, const std::string& library_path);
+
+    void update_state(const State& state);
+    // Hands the frame to the output blend when the chain holds one.
+    void set_input(const std::shared_ptr<TextureHolder>& input);
+};
+
+class Film : public Filter {
+  public:
+    static constexpr const char* kName = "Film Filter";
+
+    Film(const void* command_queue, const State& state, bool flag,
+         const std::shared_ptr<TextureHolder>& source = nullptr,
+         const std::shared_ptr<TextureHolder>& destination = nullptr,
+         const OverlaySettings& overlay_settings = {},
+         bool wait_until_completed = Command::WAIT_UNTIL_COMPLETED, const std::string& library_path = "");
+    explicit Film(const void* command_queue);
+
+    void update_state(const State& state);
+    // Also the frame the output blend mixes with.
+    void set_source(const std::shared_ptr<TextureHolder>& source) override;
+
+    std::shared_ptr<Base> base;
+    std::shared_ptr<Post> post;
+};
+
+// Whether any page of the look is on: only then does the frame go to the working space and back.
+bool look_on(const State& state);
+
+}  // namespace processor
+}  // namespace tamsolen
