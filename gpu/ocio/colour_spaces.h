@@ -37,7 +37,8 @@ Colour to_stream(Space space, const Colour& working);
 Colour from_stream(Space space, const Colour& stream);
 
 // The table a LUT reference points at holds its values once this returns (made on the first call,
-// once, whatever the threads); other references pass through. Returns the reference's data.
+// once, whatever the threads); other references pass through. Returns the reference's data, or
+// null when the reference claims another size or channel count than the table it points at.
 const float* prepare(const ::tamsolen::lut::params& reference);
 
 // The references of a space's two tables.

@@ -77,8 +77,12 @@ constinit const ::tamsolen::lut::params params = reference_to(acescct_inverse);
 }
 
 const float* prepare(const ::tamsolen::lut::params& reference) {
+    if (reference.data == ::tamsolen::lut::identity_entry)
+        return reference.size == 1 && reference.channels == kTableChannels ? reference.data : nullptr;
     for (BuiltIn& b : built_ins) {
         if (reference.data != b.table.data) continue;
+        // A reference that claims more of a table than it holds would be read past its end.
+        if (reference.size != kTableSize || reference.channels != kTableChannels) return nullptr;
         std::call_once(b.computed, [&b] { compute(b.space, b.forward, b.table.data); });
         break;
     }

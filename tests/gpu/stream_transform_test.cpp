@@ -263,6 +263,13 @@ TEST_F(StreamTransformTest, AReferenceThatIsNotEnabledGivesTheOneEntryIdentity) 
     broken.transform_lut.forward.channels = 3;
     broken.id.assign("broken_channels");
     EXPECT_EQ(cache.get_lut(q(), broken, TSLN_ToStream), nullptr);
+    // A built-in table, or the identity entry, claimed at a size beyond what it holds.
+    broken.transform_lut.forward.channels = 4;
+    broken.transform_lut.forward.size = 200;
+    broken.id.assign("broken_size");
+    EXPECT_EQ(cache.get_lut(q(), broken, TSLN_ToStream), nullptr);
+    broken.transform_lut.forward.data = lut::identity_entry;
+    EXPECT_EQ(cache.get_lut(q(), broken, TSLN_ToStream), nullptr);
 }
 
 TEST(StreamSpaceCache, TheKeyFollowsItsTerms) {
