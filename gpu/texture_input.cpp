@@ -7,6 +7,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <optional>
 
 #include "foundation/log.h"
 #include "gpu/command.h"
@@ -111,9 +112,7 @@ class TextureInput : public Command {
             }
             if (!pixels.isContinuous()) pixels = pixels.clone();
             return load_from_data(pixels.ptr<float>(), size_t(pixels.cols), size_t(pixels.rows), 1);
-        } catch (const cv::Exception& e) {
-            return Error(CommonError::exception, e.what());
-        } catch (const std::exception& e) {
+        } catch (const std::exception& e) {  // the decoder's cv::Exception among them
             return Error(CommonError::exception, e.what());
         }
     }

@@ -53,8 +53,8 @@ class TextureInput {
 std::istream& operator>>(std::istream& stream, TextureInput& input);
 
 namespace texture_input {
-// Floats per sample unit of each decoded sample type (OpenCV depth codes 0..7); 0 where refused.
-// 8-bit samples scale by 1/256, so 255 becomes 0.99609375.
+// The factor that turns samples of each decoded type (OpenCV depth codes 0..7) into floats; 0
+// where the type is refused. 8-bit samples scale by 1/256, so 255 becomes 0.99609375.
 double depth_scale(int depth);
 }  // namespace texture_input
 
