@@ -35,26 +35,24 @@ inline Transform transform_argument(const Arguments& a, uint32_t first) {
                      a.value<float>(first + 1), switched_on(a, first + 2));
 }
 
-// A linear sample at the texel centre of grid position (x, y), clamped to the border.
-inline float sample(const float* data, uint32_t width, uint32_t height, uint32_t grid_width,
-                    uint32_t grid_height, uint32_t x, uint32_t y) {
-    auto taps = [](uint32_t i, uint32_t grid, uint32_t size, uint32_t& i0, uint32_t& i1, float& t) {
-        const float c =
-            std::clamp((float(i) + 0.5f) * float(size) / float(grid) - 0.5f, 0.0f, float(size - 1));
-        const float base = std::floor(c);
-        i0 = static_cast<uint32_t>(base);
+// The two samples around the texel centre of grid position i, along an axis of `size` samples,
+// where ratio = size / grid size; clamped to the border.
+struct LinearTaps {
+    uint32_t i0, i1;
+    float t;
+    LinearTaps(uint32_t i, float ratio, uint32_t size) {
+        const float c = std::clamp((float(i) + 0.5f) * ratio - 0.5f, 0.0f, float(size - 1));
+        i0 = static_cast<uint32_t>(c);  // c is not negative: truncation is the floor, without a call
         i1 = std::min(i0 + 1, size - 1);
-        t = c - base;
-    };
-    uint32_t x0, x1, y0, y1;
-    float tx, ty;
-    taps(x, grid_width, width, x0, x1, tx);
-    taps(y, grid_height, height, y0, y1, ty);
-    const float* r0 = data + size_t(y0) * width;
-    const float* r1 = data + size_t(y1) * width;
-    const float top = r0[x0] + (r0[x1] - r0[x0]) * tx;
-    const float bottom = r1[x0] + (r1[x1] - r1[x0]) * tx;
-    return top + (bottom - top) * ty;
+        t = c - float(i0);
+    }
+    float operator()(const float* line) const { return line[i0] + (line[i1] - line[i0]) * t; }
+};
+
+// A linear sample of a width × height buffer at grid position (x, y).
+inline float sample(const float* data, uint32_t width, const LinearTaps& x, const LinearTaps& y) {
+    const float top = x(data + size_t(y.i0) * width), bottom = x(data + size_t(y.i1) * width);
+    return top + (bottom - top) * y.t;
 }
 
 }  // namespace tsln::kl::channel

@@ -1,8 +1,10 @@
 // Splitting a frame into per-channel buffers and joining them back. A channel buffer may be smaller
 // than the frame: the split then averages the texels under each buffer sample, so that what is later
 // convolved at low resolution is a faithful low-pass copy; the join reads it back linearly.
+//
+// Both run a row segment at a time, reading and writing through row pointers.
 #include "metallib/channel_buffer.h"
-#include "metallib/kernel.h"
+#include "metallib/rows.h"
 
 using namespace tsln::kl;
 
@@ -19,6 +21,8 @@ struct ImageToOneChannel {
         buffer_argument("height", 3),  buffer_argument("index", 4),   buffer_argument("a", 5),
         buffer_argument("b", 6),       buffer_argument("switch", 7),  buffer_argument("direction", 8),
         buffer_argument("kind", 9)};
+    static constexpr uint32_t max_total_threads_per_threadgroup = 4096;  // 256 × 16: long row segments
+    static constexpr uint32_t thread_execution_width = 16;
     Texture source;
     uint32_t width, height, k;
     BufferView<float> out;
@@ -49,25 +53,44 @@ struct ImageToOneChannel {
         last = std::max(first + 1, uint32_t(uint64_t(i + 1) * size / samples));
     }
 
-    void operator()(uint32_t x, uint32_t y, uint32_t) const {
-        float v;
-        if (same_size) {
-            v = texel(x, y);
-        } else if (shrinking) {
-            uint32_t x0, x1, y0, y1;
-            footprint(x, width, source.get_width(), x0, x1);
-            footprint(y, height, source.get_height(), y0, y1);
-            float sum = 0.0f;
-            for (uint32_t j = y0; j < y1; ++j)
-                for (uint32_t i = x0; i < x1; ++i) sum += texel(i, j);
-            v = sum / float((x1 - x0) * (y1 - y0));
+    // Transformed component k of the texels [first, last) of row y, added up.
+    float row_sum(uint32_t y, uint32_t first, uint32_t last) const {
+        float sum = 0.0f;
+        if (source.format() == Format::RGBA32Float) {
+            const float* line = reinterpret_cast<const float*>(source.texel(0, y)) + k;
+            for (uint32_t i = first; i < last; ++i) sum += transform(line[size_t(i) * 4]);
         } else {
-            v = transform(component(source.read_for(extent(), x, y), k));
+            for (uint32_t i = first; i < last; ++i) sum += texel(i, y);
         }
-        out[size_t(y) * width + x] = v;
+        return sum;
     }
+
+    void row(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t) const {
+        float* o = out.data + size_t(y) * width;
+        if (same_size && source.format() == Format::RGBA32Float) {
+            const float* line = reinterpret_cast<const float*>(source.texel(0, y)) + k;
+            for (uint32_t x = x_begin; x < x_end; ++x) o[x] = transform(line[size_t(x) * 4]);
+        } else if (same_size) {
+            for (uint32_t x = x_begin; x < x_end; ++x) o[x] = texel(x, y);
+        } else if (shrinking) {
+            uint32_t y0, y1;
+            footprint(y, height, source.get_height(), y0, y1);
+            for (uint32_t x = x_begin; x < x_end; ++x) {
+                uint32_t x0, x1;
+                footprint(x, width, source.get_width(), x0, x1);
+                float sum = 0.0f;
+                for (uint32_t j = y0; j < y1; ++j) sum += row_sum(j, x0, x1);
+                o[x] = sum / float((x1 - x0) * (y1 - y0));
+            }
+        } else {
+            for (uint32_t x = x_begin; x < x_end; ++x)
+                o[x] = transform(component(source.read_for(extent(), x, y), k));
+        }
+    }
+
+    void operator()(uint32_t x, uint32_t y, uint32_t z) const { row(y, x, x + 1, z); }
 };
-TSLN_KERNEL(ImageToOneChannel);
+TSLN_ROW_KERNEL(ImageToOneChannel);
 
 struct OneChannelToImage {
     static constexpr const char* name = "one_channel_to_image";
@@ -78,11 +101,14 @@ struct OneChannelToImage {
         buffer_argument("a", 6),       buffer_argument("b", 7),
         buffer_argument("switch", 8),  buffer_argument("direction", 9),
         buffer_argument("kind", 10)};
+    static constexpr uint32_t max_total_threads_per_threadgroup = 4096;  // 256 × 16: long row segments
+    static constexpr uint32_t thread_execution_width = 16;
     Texture destination;
     uint32_t width, height, k;
     BufferView<const float> in;
     channel::Transform transform;
     bool same_size;
+    float ratio_x, ratio_y;
 
     explicit OneChannelToImage(const Arguments& a)
         : destination(a.texture(1)),
@@ -91,24 +117,41 @@ struct OneChannelToImage {
           k(std::min<uint32_t>(uint32_t(std::max(a.value<int32_t>(5), 0)), 3)),
           in(channel::plane<const float>(a, 2, width, height)),
           transform(channel::transform_argument(a, 6)),
-          same_size(width == destination.get_width() && height == destination.get_height()) {}
+          same_size(width == destination.get_width() && height == destination.get_height()),
+          ratio_x(float(width) / float(std::max(destination.get_width(), 1u))),
+          ratio_y(float(height) / float(std::max(destination.get_height(), 1u))) {}
 
     // An empty buffer has nothing to give.
     Extent extent() const { return width && height ? destination.extent() : Extent{0, 0, 0}; }
 
-    void operator()(uint32_t x, uint32_t y, uint32_t z) const {
-        const float v = transform(same_size ? in[size_t(y) * width + x]
-                                            : channel::sample(in.data, width, height, destination.get_width(),
-                                                              destination.get_height(), x, y));
-        if (destination.format() == Format::RGBA32Float) {
-            reinterpret_cast<float*>(destination.texel(x, y, z))[k] = v;
-            return;
-        }
+    void store(float v, uint32_t x, uint32_t y, uint32_t z) const {
         float4 texel = destination.read(x, y, z);
         (k == 0 ? texel.x : k == 1 ? texel.y : k == 2 ? texel.z : texel.w) = v;
         destination.write(texel, x, y, z);
     }
+
+    void row(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
+        float* line = destination.format() == Format::RGBA32Float
+                          ? reinterpret_cast<float*>(destination.texel(0, y, z)) + k
+                          : nullptr;
+        const auto put = [&](uint32_t x, float v) {
+            if (line)
+                line[size_t(x) * 4] = transform(v);
+            else
+                store(transform(v), x, y, z);
+        };
+        if (same_size) {
+            const float* from = in.data + size_t(y) * width;
+            for (uint32_t x = x_begin; x < x_end; ++x) put(x, from[x]);
+            return;
+        }
+        const channel::LinearTaps ty(y, ratio_y, height);
+        for (uint32_t x = x_begin; x < x_end; ++x)
+            put(x, channel::sample(in.data, width, channel::LinearTaps(x, ratio_x, width), ty));
+    }
+
+    void operator()(uint32_t x, uint32_t y, uint32_t z) const { row(y, x, x + 1, z); }
 };
-TSLN_KERNEL(OneChannelToImage);
+TSLN_ROW_KERNEL(OneChannelToImage);
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -45,6 +46,30 @@ struct ConvolutionTest : test::QueueFixture {
         return texture(w, h, v);
     }
 };
+
+// A separable convolution on the CPU, samples beyond the border clamped: the plain form to check
+// the passes against.
+std::vector<float> reference(const std::vector<float>& rgba, size_t w, size_t h, size_t k,
+                             const std::vector<float>& taps) {
+    const long c = long(taps.size() / 2);
+    auto at = [](long i, size_t n) { return size_t(std::clamp(i, 0L, long(n) - 1)); };
+    std::vector<float> rows(w * h), out(w * h);
+    for (size_t y = 0; y < h; ++y)
+        for (size_t x = 0; x < w; ++x) {
+            double sum = 0;
+            for (size_t i = 0; i < taps.size(); ++i)
+                sum += taps[i] * rgba[(y * w + at(long(x) + long(i) - c, w)) * 4 + k];
+            rows[y * w + x] = float(sum);
+        }
+    for (size_t y = 0; y < h; ++y)
+        for (size_t x = 0; x < w; ++x) {
+            double sum = 0;
+            for (size_t i = 0; i < taps.size(); ++i)
+                sum += taps[i] * rows[at(long(y) + long(i) - c, h) * w + x];
+            out[y * w + x] = float(sum);
+        }
+    return out;
+}
 
 void expect_constant(const std::vector<float>& out, const float (&colour)[4], float tolerance) {
     for (size_t i = 0; i < out.size(); ++i)
@@ -93,6 +118,41 @@ TEST_F(ConvolutionTest, ImpulseSpreadsIntoTheKernel) {
                     ASSERT_NEAR(out[(y * w + x) * 4 + c], c == k ? expected : 0.0f, 1e-7f)
                         << "channel " << k << " at " << x << "," << y << " component " << c;
             }
+    }
+}
+
+TEST_F(ConvolutionTest, AgreesWithThePlainConvolution) {
+    // Wider than a thread group of the convolutions, and not a multiple of one.
+    constexpr size_t w = 301, h = 37;
+    std::vector<float> pixels(w * h * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = float((i * 7919) % 1000) / 1000.0f;
+    auto source = texture(w, h, pixels);
+
+    const std::vector<float> asymmetric{0.1f, 0.2f, 0.7f, -0.05f};
+    UnaryKernel::Options options;
+    options.horizontal = options.vertical = [&](int channel, std::vector<float>& weights,
+                                                const std::optional<std::any>& user_data) {
+        weights.clear();
+        if (channel == 1) weights = asymmetric;
+        if (channel != 1) GaussianBlur::weights(channel, weights, user_data);
+        return 1.0f;
+    };
+    options.user_data = std::any(GaussianBlurOptions{{4, 0, 17, 2}, 0.001f});
+    auto destination = frame_desc(w, h).make(q());
+    UnaryKernel(q(), source, destination, options, {}, false, kInstalledLibrary).process();
+    const auto out = floats_of(destination);
+
+    const std::vector<float> radius{4, 0, 17, 2};
+    for (size_t k = 0; k < 4; ++k) {
+        std::vector<float> taps;
+        if (k == 1)
+            taps = asymmetric;
+        else
+            GaussianBlur::weights(int(k), taps, std::any(GaussianBlurOptions{{4, 0, 17, 2}, 0.001f}));
+        const auto expected = reference(pixels, w, h, k, taps);
+        for (size_t i = 0; i < w * h; ++i)
+            ASSERT_NEAR(out[i * 4 + k], expected[i], 1e-5f)
+                << "channel " << k << " at " << i % w << "," << i / w;
     }
 }
 
