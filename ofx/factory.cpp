@@ -8,6 +8,7 @@
 #include "foundation/log.h"
 #include "gpu/installation.h"
 #include "ofx/contexts.h"
+#include "ofx/plugin_instance.h"
 #include "ofx/registration.h"
 #include "state/defaults.h"
 
@@ -192,9 +193,8 @@ void Factory::describeInContext(OFX::ImageEffectDescriptor& descriptor, OFX::Con
     precision->setDefault(half ? names::precision_half : names::precision_full);
 }
 
-OFX::ImageEffect* Factory::createInstance(OfxImageEffectHandle, OFX::ContextEnum) {
-    // The effect instance is not part of this build: the host is told the instance failed.
-    return nullptr;
+OFX::ImageEffect* Factory::createInstance(OfxImageEffectHandle handle, OFX::ContextEnum) {
+    return new Plugin(handle, user_);
 }
 
 }  // namespace TamsolenBreathMetal_x86_64::v6

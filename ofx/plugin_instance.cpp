@@ -1,0 +1,182 @@
+#include "ofx/plugin_instance.h"
+
+#include <map>
+#include <new>
+#include <stdexcept>
+#include <utility>
+
+#include "foundation/log.h"
+#include "gpu/texture.h"
+#include "ofx/contexts.h"
+#include "ofx/processor.h"
+#include "ofx/registration.h"
+
+namespace tamsolen::ofx {
+
+std::recursive_mutex Interaction::mutex;
+
+namespace {
+
+// Where state preset files for the helper applications go.
+[[maybe_unused]] const std::string _tamsolen_state_temp_dir = "/tmp/";
+
+constexpr const char* kRenderError = " *** Plugin::render error:  %s";
+constexpr const char* kRenderClip = " *** Plugin::render: %p";
+constexpr const char* kRenderFormat = " *** Plugin::render: depth = %i, component = %i";
+constexpr const char* kUnknown = "unknown";
+
+// Render windows some hosts ask for while they build their interface, not for a picture.
+constexpr std::pair<int, int> kSkippedWindows[] = {{200, 180}, {550, 500}};
+
+using plugin::Group;
+using plugin::Page;
+
+// The order in which the pages are created.
+constexpr Page kCreationOrder[] = {
+    Page::input,          Page::film_profile, Page::film_compression, Page::film_expand, Page::film_print,
+    Page::monitor_colors, Page::grain,        Page::halation,         Page::bloom,       Page::vignette,
+    Page::film_breath,    Page::gate_weave,   Page::output,           Page::export_lut,  Page::blur,
+    Page::color_checker,
+};
+// The order in which the pages see the state.
+constexpr Page kProcessingOrder[] = {
+    Page::input,         Page::film_profile,   Page::film_compression,
+    Page::film_expand,   Page::film_print,     Page::halation,
+    Page::bloom,         Page::grain,          Page::vignette,
+    Page::film_breath,   Page::gate_weave,     Page::blur,
+    Page::color_checker, Page::monitor_colors, Page::output,
+    Page::export_lut,
+};
+
+// The state's page flags for the first mask.
+void set_presence(State& s, Group group) {
+    if (plugin::has_page(group, Page::input)) {
+        s.input.enabled = true;
+        s.input.camera.present = plugin::any(group, Group::camera);
+        s.input.ca_reduction.present = plugin::any(group, Group::ca_reduction);
+    } else {
+        s.input.present = false;
+    }
+    s.film.present = plugin::has_page(group, Page::film_profile);
+    s.film_compression.present = plugin::has_page(group, Page::film_compression);
+    s.expand.present = plugin::has_page(group, Page::film_expand);
+    const bool print = plugin::has_page(group, Page::film_print);
+    s.print.present = print && plugin::print_correction_defined(group);
+    s.print.color_head.present = print && plugin::color_head_defined(group);
+    s.print.print_media.present = print && plugin::any(group, Group::print_media);
+    s.output.false_colors.present = plugin::has_page(group, Page::monitor_colors);
+    s.grain.present = plugin::has_page(group, Page::grain);
+    s.halation.present = plugin::has_page(group, Page::halation);
+    s.bloom.present = plugin::has_page(group, Page::bloom);
+    s.vignette.present = plugin::has_page(group, Page::vignette);
+    s.film_breath.present = plugin::has_page(group, Page::film_breath);
+    s.gate_weave.present = plugin::has_page(group, Page::gate_weave);
+    s.output.present = plugin::has_page(group, Page::output);
+    s.blur.present = plugin::has_page(group, Page::blur);
+    s.color_checker.present = plugin::has_page(group, Page::color_checker);
+}
+
+bool is_float_rgba(OFX::Clip* clip) {
+    return clip->getPixelDepth() == OFX::eBitDepthFloat &&
+           clip->getPixelComponents() == OFX::ePixelComponentRGBA;
+}
+
+}  // namespace
+
+Interaction::Interaction(OfxImageEffectHandle handle, std::shared_ptr<platform::User> user,
+                         const std::string& label, plugin::Group group, plugin::Group group2,
+                         const std::string& prefix, SeedSource seed_source)
+    : OFX::ImageEffect(handle),
+      group(group),
+      group2(group2),
+      state_processor(std::move(seed_source)),
+      label(label),
+      user(std::move(user)),
+      prefix(prefix) {
+    std::map<Page, std::shared_ptr<EffectContext>> made;
+    for (Page page : kCreationOrder) made[page] = make_context(page, group, group2, this->user, this);
+    set_presence(state, group);
+    for (Page page : kProcessingOrder) contexts.push_back(made[page]);
+
+    if (paramExists(names::precision)) precision = fetchStrChoiceParam(names::precision);
+    output_clip = fetchClip(names::output_clip);
+    source_clip = fetchClip(names::source_clip);
+
+    update_state(OFX::RenderArguments{});
+}
+
+Interaction::~Interaction() = default;
+
+bool Interaction::isIdentity(const OFX::IsIdentityArguments&, OFX::Clip*&, double&) {
+    return false;
+}
+
+bool Interaction::get_precision() const {
+    return precision && precision->getValue() == names::precision_half;
+}
+
+void Interaction::update_state(const OFX::RenderArguments& args) {
+    for (const auto& context : contexts)
+        if (context) state = context->update_state(state, args);
+    state.input.precision_half = get_precision();
+    state_processor.process(state);
+}
+
+void Interaction::render_state(const OFX::RenderArguments&) {
+    state_processor.process(state);
+}
+
+void Interaction::changedParam(const OFX::InstanceChangedArgs& args, const std::string& name) {
+    state.input.precision_half = get_precision();
+    for (const auto& context : contexts)
+        if (context) state = context->changed_param(state, args, name);
+}
+
+Plugin::Plugin(OfxImageEffectHandle handle, const std::shared_ptr<platform::User>& user)
+    : Plugin(handle, user, system_seed_source()) {}
+
+Plugin::Plugin(OfxImageEffectHandle handle, const std::shared_ptr<platform::User>& user,
+               SeedSource seed_source)
+    : Interaction(handle, user, registration::label, registration::group, registration::group2,
+                  registration::identifier_prefix, std::move(seed_source)) {}
+
+Plugin::~Plugin() = default;
+
+bool Plugin::check_rendering(const OFX::RenderArguments& args) {
+    const int width = args.renderWindow.x2 - args.renderWindow.x1;
+    const int height = args.renderWindow.y2 - args.renderWindow.y1;
+    for (const auto& [w, h] : kSkippedWindows)
+        if (width == w && height == h) return false;
+    return true;
+}
+
+void Plugin::render(const OFX::RenderArguments& args) {
+    if (!check_rendering(args)) return;
+    auto report = [this](const char* text) {
+        log::print(kRenderError, text);
+        sendMessage(OFX::Message::eMessageError, text, text);
+    };
+    try {
+        if (!output_clip || !is_float_rgba(output_clip)) {
+            log::print(kRenderClip, static_cast<void*>(output_clip));
+            if (output_clip)
+                log::print(kRenderFormat, int(output_clip->getPixelDepth()),
+                           int(output_clip->getPixelComponents()));
+            OFX::throwSuiteStatusException(kOfxStatErrUnsupported);
+        }
+        update_state(args);
+        Processor processor(this, state);
+        processor.set_context(source_clip, output_clip, args).process();
+    } catch (const texture::memory_exception& e) {
+        report(e.what());
+    } catch (const std::runtime_error& e) {
+        report(e.what());
+    } catch (const std::exception& e) {
+        report(e.what());
+    } catch (...) {
+        log::print(kRenderError, kUnknown);
+        sendMessage(OFX::Message::eMessageError, "", "");
+    }
+}
+
+}  // namespace tamsolen::ofx

@@ -1,0 +1,255 @@
+#include "ofx/processor.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "foundation/error.h"
+#include "foundation/log.h"
+#include "gpu/channels.h"
+#include "gpu/convolution.h"
+#include "gpu/device_cache.h"
+#include "gpu/singleton.h"
+#include "processing/film.h"
+#include "processing/passes/fast_blur.h"
+
+namespace tamsolen::ofx {
+
+std::atomic<std::time_t> _last_time_{0};
+
+namespace {
+
+constexpr const char* kGpuModeFormat = "GPU processing mode should be enabled with %s";
+constexpr const char* kGpuModeName = "Metal";
+constexpr const char* kProcessingError = "Processing error: %s";
+constexpr const char* kNoCommandQueue = "command queue could not be created";
+constexpr const char* kUnknownError = "unknown...";
+constexpr const char* kTextureMemoryError = "Processing [process] error: TEXTURE MEMORY ERROR %s";
+constexpr const char* kFormatMismatch =
+    " *** Processor: output depth %i, components %i differ from source %i, %i";
+constexpr const char* kNoSourceImage = "the host gave no source image for the render time";
+constexpr const char* kNoOutputImage = "the host gave no output image for the render time";
+
+// The legacy blur: every channel blurred as it is, with the clamping border and its accuracy.
+constexpr TSLN_EdgeMode kLegacyEdgeMode = static_cast<TSLN_EdgeMode>(0);
+constexpr float kLegacyAccuracy = 0.001f;
+const ChannelsDesc::Transform kLegacyTransform{
+    0, {0, 0, 0, 0}, {1, 1, 1, 1}, {0, 0, 0, 0}, TSLN_NoTransform, true};
+
+std::time_t system_clock() {
+    return std::time(nullptr);
+}
+std::atomic<Processor::Clock> clock_{&system_clock};
+
+// The host's image as the transfer sees it; deleting it hands the image back to the host.
+class ClipImage final : public HostImage {
+  public:
+    explicit ClipImage(OFX::Image* image) : image_(image) {}
+    Bounds get_bounds() const override {
+        const OfxRectI& b = image_->getBounds();
+        return {b.x1, b.y1, b.x2, b.y2};
+    }
+    ptrdiff_t get_row_bytes() const override { return image_->getRowBytes(); }
+    void* get_pixel_data() const override { return image_->getPixelData(); }
+
+  private:
+    std::unique_ptr<OFX::Image> image_;
+};
+
+// Null when the host has no image for the time.
+std::unique_ptr<Image> fetch(OFX::Clip* clip, double time) {
+    if (!clip) return nullptr;
+    OFX::Image* image = clip->fetchImage(time);
+    if (!image) return nullptr;
+    return std::make_unique<Image>(new ClipImage(image));
+}
+
+// Every device, listed once by the first render that needs a queue of its own.
+const std::vector<void*>& devices() {
+    static const std::vector<void*> list =
+        SimpleSingleton<gpu_device_cache>::Instance().get_device_list(device::kMetalDeviceType);
+    return list;
+}
+std::atomic<int> current_index{0};
+
+// The next device in rotation: index mod size, and the index moves on to that plus one.
+void* next_device(const std::vector<void*>& list) {
+    const int size = static_cast<int>(list.size());
+    int index = current_index.load();
+    int taken = 0;
+    do {
+        taken = index % size;
+    } while (!current_index.compare_exchange_weak(index, taken + 1));
+    return list[static_cast<size_t>(taken)];
+}
+
+}  // namespace
+
+void Processor::set_clock(Clock clock) {
+    clock_.store(clock ? clock : &system_clock);
+}
+
+std::time_t Processor::now() {
+    return clock_.load()();
+}
+
+Processor::Processor(OFX::ImageEffect* effect, const State& state)
+    : OFX::ImageProcessor(*effect), effect(effect), state(state) {}
+
+Processor::~Processor() {
+    if (queue_from_cache && command_queue) {
+        // A queue the cache cannot take back would be lent for ever; that is no state to go on in.
+        try {
+            SimpleSingleton<gpu_device_cache>::Instance().return_command_queue(command_queue);
+        } catch (...) {
+            std::abort();
+        }
+    }
+}
+
+Processor& Processor::set_context(OFX::Clip* source, OFX::Clip* output, const OFX::RenderArguments& args) {
+    try {
+        source_clip = source;
+        source_image = fetch(source, args.time);
+        destination_image = fetch(output, args.time);
+
+        setGPURenderArgs(args);
+        setRenderWindow(args.renderWindow);
+
+        if (source && output &&
+            (output->getPixelDepth() != source->getPixelDepth() ||
+             output->getPixelComponentCount() != source->getPixelComponentCount())) {
+            log::print(kFormatMismatch, int(output->getPixelDepth()), output->getPixelComponentCount(),
+                       int(source->getPixelDepth()), source->getPixelComponentCount());
+            OFX::throwSuiteStatusException(kOfxStatErrValue);
+        }
+
+        setDstImg(nullptr);
+        command_queue = args.isEnabledMetalRender ? args.pMetalCmdQ : nullptr;
+        if (command_queue) return *this;
+
+        const std::vector<void*>& list = devices();
+        if (!list.empty()) {
+            void* device = next_device(list);
+            command_queue =
+                SimpleSingleton<gpu_device_cache>::Instance().get_command_queue(device::get_id(device));
+            queue_from_cache = command_queue != nullptr;
+        }
+        if (!command_queue) throw std::runtime_error(error_string(kGpuModeFormat, kGpuModeName));
+    } catch (const std::exception& e) {
+        log::print(kProcessingError, e.what());
+        if (!queue_from_cache) command_queue = nullptr;
+    }
+    return *this;
+}
+
+void Processor::send(OFX::Message::MessageTypeEnum type, const std::string& text) {
+    effect->sendMessage(type, text, text);
+}
+
+bool Processor::warn_memory(const texture::memory_exception& e) {
+    const std::time_t time = now();
+    std::time_t last = _last_time_.load();
+    if (time - last < kWarningInterval) return false;
+    // Of two renders failing at once, one sends the warning.
+    if (!_last_time_.compare_exchange_strong(last, time)) return false;
+    send(OFX::Message::eMessageWarning, e.what());
+    return true;
+}
+
+void Processor::process() {
+    // Without both images there is nothing to read or nowhere to write: end before any work.
+    if (!source_image || !source_image->get_pixel_data() || !destination_image ||
+        !destination_image->get_pixel_data()) {
+        send(OFX::Message::eMessageError,
+             error_string(
+                 "%s", !source_image || !source_image->get_pixel_data() ? kNoSourceImage : kNoOutputImage));
+        return;
+    }
+    try {
+        preProcess();
+        processImagesMetal();
+        postProcess();
+    } catch (const texture::memory_exception& e) {
+        log::print(kTextureMemoryError, e.what());
+        if (!warn_memory(e)) return;
+        OFX::throwSuiteStatusException(kOfxStatErrMemory);
+    }
+}
+
+void Processor::preProcess() {
+    source_upload =
+        std::make_unique<Image2Texture>(command_queue, *source_image, !queue_from_cache,
+                                        state.input.precision_half, Command::WAIT_UNTIL_COMPLETED, "");
+    const std::shared_ptr<TextureHolder> source = source_upload->get_texture();
+    if (!source) throw std::runtime_error(error_string("%s", kNoSourceImage));
+    destination_texture = source->get_desc().make(command_queue);
+}
+
+void Processor::processImagesMetal() {
+    if (!command_queue) {
+        log::print(kProcessingError, kNoCommandQueue);
+        return;
+    }
+    if (!state.enabled) return;
+
+    const std::shared_ptr<TextureHolder> source = source_upload->get_texture();
+    const bool wait = Command::WAIT_UNTIL_COMPLETED;
+    try {
+        if (state.blur.present) {
+            if (!state.blur.enabled) return;
+            if (state.blur.legacy) {
+                GaussianBlur blur(command_queue, 0.0f, kLegacyTransform, kLegacyEdgeMode, kLegacyAccuracy,
+                                  wait, "");
+                blur.set_radius(std::array<float, 4>{state.blur.red_radius.get_value(),
+                                                     state.blur.green_radius.get_value(),
+                                                     state.blur.blue_radius.get_value(), 0.0f});
+                blur.process(source, destination_texture);
+            } else {
+                FastBlur blur(command_queue, nullptr, nullptr, 0.0f, wait, "");
+                blur.set_radius(state.blur.red_radius.get_value());
+                blur.process(source, destination_texture);
+            }
+            processed = true;
+            return;
+        }
+
+        if (source_clip && source_clip->isForThumbnail()) {
+            state.grain.enabled = false;
+            state.halation.enabled = false;
+            state.bloom.enabled = false;
+            state.gate_weave.enabled = false;
+            state.film_breath.enabled = false;
+        }
+        processor::Film film(command_queue, state, false);
+        film.set_source(source);
+        film.set_destination(destination_texture);
+        film.process();
+        processed = true;
+    } catch (const texture::memory_exception& e) {
+        log::print(kTextureMemoryError, e.what());
+        warn_memory(e);
+        OFX::throwSuiteStatusException(kOfxStatErrMemory);
+    } catch (const std::exception& e) {
+        log::print(kProcessingError, e.what());
+        send(OFX::Message::eMessageError, e.what());
+    } catch (...) {
+        log::print(kProcessingError, kUnknownError);
+    }
+}
+
+void Processor::postProcess() {
+    const std::shared_ptr<TextureHolder>& result =
+        processed && destination_texture ? destination_texture : source_upload->get_texture();
+    const ImageFromTexture copy_back(command_queue, *destination_image, result, !queue_from_cache,
+                                     state.input.precision_half, wait_copy_back, "");
+    const Error error = copy_back.get_error();
+    source_upload.reset();
+    destination_texture.reset();
+    if (error) throw std::runtime_error(error.message());
+}
+
+}  // namespace tamsolen::ofx

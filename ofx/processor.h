@@ -1,0 +1,63 @@
+#pragma once
+
+// Carries one render call from the host's images to the GPU and back: uploads the source frame,
+// runs the colour-chart generator, the blur page's blur or a film chain built for the frame over
+// it, and copies the result (or, when nothing ran, the source) into the host's output image.
+
+#include <atomic>
+#include <ctime>
+#include <memory>
+
+#include "gpu/image.h"
+#include "gpu/texture.h"
+#include "gpu/transfer.h"
+#include "openfx/support/ofxs.h"
+#include "state/state.h"
+
+namespace tamsolen::ofx {
+
+// Seconds of the last texture-memory warning sent to any host instance; 0 before the first.
+extern std::atomic<std::time_t> _last_time_;
+
+class Processor : public OFX::ImageProcessor {
+  public:
+    // Texture-memory warnings reach the host at most once in this many seconds.
+    static constexpr std::time_t kWarningInterval = 6;
+    // The throttle's clock; tests step it.
+    using Clock = std::time_t (*)();
+    static void set_clock(Clock clock);
+    static std::time_t now();
+
+    Processor(OFX::ImageEffect* effect, const State& state);
+    ~Processor() override;
+    Processor(const Processor&) = delete;
+    Processor& operator=(const Processor&) = delete;
+
+    // Fetches the images and finds a command queue: the host's, or one borrowed from the device
+    // cache in rotation. Never throws a std::exception: failures are logged and leave no queue.
+    Processor& set_context(OFX::Clip* source, OFX::Clip* output, const OFX::RenderArguments& args);
+
+    void process() override;
+    void preProcess() override;
+    void processImagesMetal() override;
+    void postProcess() override;
+
+  private:
+    // Sends the warning when the interval has passed since the last one; true when it was sent.
+    bool warn_memory(const texture::memory_exception& e);
+    void send(OFX::Message::MessageTypeEnum type, const std::string& text);
+
+    OFX::ImageEffect* effect;
+    bool wait_copy_back = false;
+    State state;
+    OFX::Clip* source_clip = nullptr;
+    std::unique_ptr<Image> source_image;
+    std::unique_ptr<Image> destination_image;
+    std::unique_ptr<Image2Texture> source_upload;
+    std::shared_ptr<TextureHolder> destination_texture;
+    void* command_queue = nullptr;
+    bool queue_from_cache = false;
+    bool processed = false;
+};
+
+}  // namespace tamsolen::ofx
