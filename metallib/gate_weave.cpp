@@ -1,0 +1,57 @@
+// Gate weave: the frame as it wanders in the gate, zoomed, turned and shifted about its centre.
+//   scale        the sampling step: below 1 the picture is magnified by 1 / scale, so that the
+//                moved frame still covers the picture
+//   translate_x  horizontal shift, as a fraction of the frame's width (positive moves right)
+//   translate_y  vertical shift, as a fraction of the frame's height (positive moves down)
+//   angle        rotation in radians about the centre
+// The source is read linearly at the moved position of every output texel centre; outside the
+// source its edge texels are repeated, so a frame moved without zoom never shows a black border.
+#include <cmath>
+
+#include "metallib/kernel.h"
+
+using namespace tsln::kl;
+
+namespace {
+
+struct GateWeave {
+    static constexpr const char* name = "kernel_gate_weave";
+    static constexpr TSLN_KL_Argument arguments[] = {
+        texture_argument("source", 0),     texture_argument("destination", 1), buffer_argument("scale", 2),
+        buffer_argument("translate_x", 3), buffer_argument("translate_y", 4),  buffer_argument("angle", 5)};
+    Texture source, destination;
+    // The normalised source position of output texel (x, y) is (ux·x + uy·y + u0, vx·x + vy·y + v0):
+    // one affine map per dispatch, so the per-texel work is two multiply-adds and the sample.
+    float ux, uy, u0, vx, vy, v0;
+
+    explicit GateWeave(const Arguments& a) : source(a.texture(0)), destination(a.texture(1)) {
+        const float scale = a.value<float>(2);
+        const float translate_x = a.value<float>(3);
+        const float translate_y = a.value<float>(4);
+        const float angle = a.value<float>(5);
+        const float width = float(destination.get_width()), height = float(destination.get_height());
+        const float c = std::cos(angle) * scale, s = std::sin(angle) * scale;
+        // Output position p (texel centre, in texels) reads the source at
+        //   centre + scale · R(−angle) · (p − centre − shift),
+        // so a point at the centre of the source lands exactly `shift` away from the centre.
+        const float dx = 0.5f - 0.5f * width - translate_x * width;
+        const float dy = 0.5f - 0.5f * height - translate_y * height;
+        ux = c / width;
+        uy = s / width;
+        u0 = 0.5f + (c * dx + s * dy) / width;
+        vx = -s / height;
+        vy = c / height;
+        v0 = 0.5f + (-s * dx + c * dy) / height;
+    }
+
+    Extent extent() const { return destination.extent(); }
+
+    void operator()(uint32_t x, uint32_t y, uint32_t z) const {
+        const float fx = float(x), fy = float(y);
+        const float2 uv{ux * fx + uy * fy + u0, vx * fx + vy * fy + v0};
+        destination.write(source.sample(linear_sampler, uv), x, y, z);
+    }
+};
+TSLN_KERNEL(GateWeave);
+
+}  // namespace

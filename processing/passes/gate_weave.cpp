@@ -1,0 +1,63 @@
+#include "processing/passes/gate_weave.h"
+
+#include <stdexcept>
+
+#include "foundation/error.h"
+#include "gpu/pass_kernel.h"
+
+namespace tamsolen {
+
+namespace {
+constexpr const char* kWorkingCopyLabel = "gate weave working copy";
+constexpr const char* kMissingTexturesMessage = "Gate weave needs a source and a destination texture";
+}  // namespace
+
+GateWeaveKernel::GateWeaveKernel(const void* command_queue, const State& state,
+                                 const std::shared_ptr<TextureHolder>& source,
+                                 const std::shared_ptr<TextureHolder>& destination, bool wait_until_completed,
+                                 const std::string& library_path)
+    : Kernel(command_queue, kKernelName, source, destination, wait_until_completed, library_path),
+      state(state) {}
+
+GateWeaveKernel::~GateWeaveKernel() = default;
+
+void GateWeaveKernel::update_state(const State& state) {
+    this->state = state;
+}
+
+void GateWeaveKernel::process() {
+    const auto source = get_source();
+    const auto destination = get_destination();
+    if (!source || !destination) throw std::runtime_error(error_string("%s", kMissingTexturesMessage));
+
+    // The weave reads around the texel it writes, and in a chain that runs in place the source is the
+    // destination: it reads a copy shaped like the destination instead.
+    TextureDesc desc = destination->get_desc();
+    desc.label = kWorkingCopyLabel;
+    const auto working_copy = desc.make(get_command_queue());
+    // The copy comes from the same kernel library as the weave itself.
+    PassKernel(get_command_queue(), source, working_copy, get_wait_completed(), get_library_path()).process();
+
+    const auto& weave = state.gate_weave;
+    execute([&](CommandEncoder& e) {
+        e.set(working_copy, 0);
+        e.set(destination, 1);
+        e.set(weave.scale, 2);
+        e.set(weave.translate_x, 3);
+        e.set(weave.translate_y, 4);
+        e.set(weave.angle, 5);
+        return CommandEncoder::Size{working_copy->get_width(), working_copy->get_height(),
+                                    working_copy->get_depth()};
+    });
+}
+
+void GateWeaveKernel::process(const std::shared_ptr<TextureHolder>& source,
+                              const std::shared_ptr<TextureHolder>& destination) {
+    Kernel::process(source, destination);
+}
+
+void GateWeaveKernel::set_destination(const std::shared_ptr<TextureHolder>& destination) {
+    Kernel::set_destination(destination);
+}
+
+}  // namespace tamsolen
