@@ -36,15 +36,24 @@ void Base::update_state(const State& state) {
     set_enable(output_transform, look && state.output.space_active);
 }
 
-Post::Post(const void* command_queue, const State&, const std::shared_ptr<TextureHolder>& source,
+Post::Post(const void* command_queue, const State& state, const std::shared_ptr<TextureHolder>& source,
            const std::shared_ptr<TextureHolder>&, const std::shared_ptr<TextureHolder>& destination,
            const OverlaySettings&, bool wait_until_completed, const std::string& library_path)
     : Filter(command_queue, source, destination, wait_until_completed, library_path) {
     name = kName;
     // The output blend, gate weave and monitoring passes join here, in this order, as they are built.
+    if (state.gate_weave.present) {
+        // The weave reads around every texel, so it never runs in place.
+        gate_weave_kernel = std::make_shared<GateWeaveKernel>(command_queue, state, nullptr, nullptr,
+                                                              wait_until_completed, library_path);
+        add(gate_weave_kernel, true, false);
+    }
 }
 
-void Post::update_state(const State&) {}
+void Post::update_state(const State& state) {
+    // The weave keeps the state it was built with: a chain lives for one render.
+    set_enable(gate_weave_kernel, state.gate_weave.enabled);
+}
 
 void Post::set_input(const std::shared_ptr<TextureHolder>&) {}
 

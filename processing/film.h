@@ -11,6 +11,7 @@
 #include "gpu/command.h"
 #include "gpu/filter.h"
 #include "gpu/stream_transform.h"
+#include "processing/passes/gate_weave.h"
 #include "state/state.h"
 
 namespace tamsolen {
@@ -48,6 +49,9 @@ class Post : public Filter {
     void update_state(const State& state);
     // Hands the frame to the output blend when the chain holds one.
     void set_input(const std::shared_ptr<TextureHolder>& input);
+
+    // Members in declaration order; null for a pass the chain does not hold.
+    std::shared_ptr<GateWeaveKernel> gate_weave_kernel;
 };
 
 class Film : public Filter {
