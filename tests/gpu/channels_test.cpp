@@ -9,8 +9,7 @@
 #include <limits>
 #include <vector>
 
-#include "gpu_fixture.h"
-#include "installed_library.h"
+#include "frame_fixture.h"
 
 using namespace tamsolen;
 using test::floats_of;
@@ -39,11 +38,7 @@ ChannelsDesc::Transform log_transform() {
     return t;
 }
 
-struct ChannelsTest : test::QueueFixture {
-    std::shared_ptr<TextureHolder> texture(size_t w, size_t h, const std::vector<float>& pixels) {
-        return TextureHolder::Make(q(), frame_desc(w, h), pixels.data());
-    }
-
+struct ChannelsTest : test::FrameFixture {
     // Split `source` at `scale` and join it into a fresh destination of the source's size.
     std::vector<float> round_trip(const std::shared_ptr<TextureHolder>& source, const Scales& scale,
                                   const ChannelsDesc::Transform& transform = {}) {

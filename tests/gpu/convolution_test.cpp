@@ -9,9 +9,8 @@
 #include <limits>
 #include <vector>
 
+#include "frame_fixture.h"
 #include "gpu/gaussian.h"
-#include "gpu_fixture.h"
-#include "installed_library.h"
 
 using namespace tamsolen;
 using test::floats_of;
@@ -32,20 +31,7 @@ ChannelsDesc::Transform log_transform() {
     return t;
 }
 
-struct ConvolutionTest : test::QueueFixture {
-    std::shared_ptr<TextureHolder> texture(size_t w, size_t h, const std::vector<float>& pixels) {
-        return TextureHolder::Make(q(), frame_desc(w, h), pixels.data());
-    }
-    std::shared_ptr<TextureHolder> constant(size_t w, size_t h, float r, float g, float b, float a) {
-        return texture(w, h, test::constant_frame(w, h, r, g, b, a));
-    }
-    // One pixel of 1 in channel `k` at (x, y), else 0.
-    std::shared_ptr<TextureHolder> impulse(size_t w, size_t h, size_t x, size_t y, size_t k) {
-        std::vector<float> v(w * h * 4, 0.0f);
-        v[(y * w + x) * 4 + k] = 1.0f;
-        return texture(w, h, v);
-    }
-};
+using ConvolutionTest = test::FrameFixture;
 
 // A separable convolution on the CPU, samples beyond the border clamped: the plain form to check
 // the passes against.

@@ -7,8 +7,7 @@
 #include <array>
 #include <vector>
 
-#include "gpu_fixture.h"
-#include "installed_library.h"
+#include "frame_fixture.h"
 
 using namespace tamsolen;
 using test::floats_of;
@@ -17,11 +16,7 @@ using test::kInstalledLibrary;
 
 namespace {
 
-struct OverlayTest : test::QueueFixture {
-    std::shared_ptr<TextureHolder> constant(size_t w, size_t h, float r, float g, float b, float a) {
-        const auto pixels = test::constant_frame(w, h, r, g, b, a);
-        return TextureHolder::Make(q(), frame_desc(w, h), pixels.data());
-    }
+struct OverlayTest : test::FrameFixture {
     OverlayKernel pass(const std::shared_ptr<TextureHolder>& frame,
                        const std::shared_ptr<TextureHolder>& overlay) {
         return OverlayKernel(q(), frame, frame, overlay, {1.0f, false, true}, ResampleKernel::bilinear, false,
