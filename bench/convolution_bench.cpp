@@ -74,6 +74,7 @@ BENCHMARK(BM_GaussianBlurPass)->Arg(2)->Arg(10)->Arg(40)->Unit(benchmark::kMilli
 
 void BM_OpenCVGaussianBlur(benchmark::State& state) {
     cv::Mat out(kHeight, kWidth, CV_32FC4);
+    cv::GaussianBlur(frame().image, out, cv::Size(0, 0), double(state.range(0)));  // warmed up alike
     for (auto _ : state) cv::GaussianBlur(frame().image, out, cv::Size(0, 0), double(state.range(0)));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
 }
