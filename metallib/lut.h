@@ -45,7 +45,8 @@ inline float3 lookup_1d(const Texture& t, const float3& c) {
 
 // Trilinear interpolation over entries fetched by `entry(r, g, b)`.
 template <class Entry>
-float3 trilinear(const Entry& entry, const float3& c, uint32_t n_r, uint32_t n_g, uint32_t n_b) {
+[[gnu::always_inline]] inline float3 trilinear(const Entry& entry, const float3& c, uint32_t n_r,
+                                               uint32_t n_g, uint32_t n_b) {
     const Axis r = axis(c.x, n_r), g = axis(c.y, n_g), b = axis(c.z, n_b);
     auto plane = [&](uint32_t k) {
         return mix(mix(entry(r.i0, g.i0, k), entry(r.i1, g.i0, k), r.t),
@@ -55,6 +56,14 @@ float3 trilinear(const Entry& entry, const float3& c, uint32_t n_r, uint32_t n_g
 }
 
 inline float3 lookup_3d(const Texture& t, const float3& c) {
+    // Tables are float textures: read their entries straight, without the format's general path.
+    if (t.format() == Format::RGBA32Float)
+        return trilinear(
+            [&](uint32_t r, uint32_t g, uint32_t b) {
+                const float* p = reinterpret_cast<const float*>(t.texel(r, g, b));
+                return float3{p[0], p[1], p[2]};
+            },
+            c, t.get_width(), t.get_height(), t.get_depth());
     return trilinear([&](uint32_t r, uint32_t g, uint32_t b) { return t.read(r, g, b).xyz(); }, c,
                      t.get_width(), t.get_height(), t.get_depth());
 }
