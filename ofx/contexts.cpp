@@ -1,5 +1,8 @@
 #include "ofx/contexts.h"
 
+#include "ofx/pages/film_breath.h"
+#include "ofx/pages/gate_weave.h"
+
 namespace tamsolen::ofx {
 
 std::shared_ptr<EffectContext> make_context(plugin::Page page, plugin::Group group,
@@ -7,6 +10,10 @@ std::shared_ptr<EffectContext> make_context(plugin::Page page, plugin::Group gro
                                             [[maybe_unused]] const std::shared_ptr<platform::User>& user,
                                             [[maybe_unused]] OFX::ImageEffect* effect) {
     if (!plugin::has_page(group, page)) return {};
+    if (page == plugin::Page::film_breath)
+        return std::make_shared<FilmBreathContext>(group, group2, user, effect);
+    if (page == plugin::Page::gate_weave)
+        return std::make_shared<GateWeaveContext>(group, group2, user, effect);
     // Each page's class is made here by its Page, with std::make_shared<...>(group, group2, user,
     // effect); the halation page also takes plugin::halation_hides_blue_compensation(group). A page
     // whose class is not part of this build has no context.
