@@ -11,10 +11,12 @@ namespace {
 
 constexpr size_t kChannels = ChannelsDesc::kChannels;
 
-// floor(size × scale); a scale that is not a positive finite number leaves the channel empty.
+// floor(size × scale); a scale that is not a positive finite number, or one that would make the
+// channel longer than any side a kernel addresses, leaves the channel empty.
 size_t scaled(size_t size, float scale) {
     if (!(scale > 0.0f) || !std::isfinite(scale)) return 0;
-    return static_cast<size_t>(std::floor(double(size) * double(scale)));
+    const double length = std::floor(double(size) * double(scale));
+    return length <= double(ChannelsDesc::kMaximumSide) ? static_cast<size_t>(length) : 0;
 }
 
 size_t checked(int channel) {

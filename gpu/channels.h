@@ -20,6 +20,8 @@ class PassKernel;
 
 struct ChannelsDesc {
     static constexpr size_t kChannels = 4;
+    // Channels are refused beyond this many samples a side (four times the largest texture side).
+    static constexpr size_t kMaximumSide = 65536;
 
     // A channel's size relative to the frame's.
     struct Scale {
@@ -48,7 +50,8 @@ struct ChannelsDesc {
 
     // A cache key, computed in single precision as the compute side's hosts always have.
     uint64_t get_hash() const;
-    // The size of channel k: floor(frame size × scale); 0 for a scale that is not a positive number.
+    // The size of channel k: floor(frame size × scale); 0 for a scale that is not a positive number
+    // or that makes a side longer than kMaximumSide.
     size_t channel_width(size_t k) const;
     size_t channel_height(size_t k) const;
 

@@ -86,6 +86,13 @@ TEST_F(ChannelsTest, InactiveAndEmptyChannelsHaveNoBuffer) {
     EXPECT_EQ(holder->get_width(1), 0u);
     EXPECT_EQ(holder->get_width(2), 0u);
     EXPECT_EQ(holder->get_width(3), 0u);
+    // Absurdly large scales are refused rather than allocated (or wrapped around).
+    desc.scale = {};
+    desc.scale[0] = {1e9f, 1e9f};
+    desc.scale[1] = {1.0f, 2048.0f + 1.0f};
+    holder = desc.make(q(), {true, true, false, false});
+    EXPECT_FALSE(holder->at(0));
+    EXPECT_FALSE(holder->at(1));
 }
 
 TEST_F(ChannelsTest, SplitAndJoinAreExactInversesAtScaleOne) {
