@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <exception>
 
 namespace tamsolen {
 
@@ -9,6 +10,7 @@ namespace {
 
 constexpr std::size_t message_buffer_size = 1024;
 constexpr const char* error_prefix = "Tamsolen error: ";
+constexpr const char* unknown_exception_message = "unknown";
 
 std::string format_bounded(const char* format, va_list args) {
     char buffer[message_buffer_size] = {};
@@ -67,6 +69,16 @@ std::string message_string(const char* format, ...) {
     std::string text = format_bounded(format, args);
     va_end(args);
     return text;
+}
+
+Error current_exception_error() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return Error(CommonError::exception, e.what());
+    } catch (...) {
+        return Error(CommonError::exception, unknown_exception_message);
+    }
 }
 
 }  // namespace tamsolen

@@ -68,6 +68,11 @@ class Error {
 [[gnu::format(printf, 1, 2)]] std::string error_string(const char* format, ...);
 [[gnu::format(printf, 1, 2)]] std::string message_string(const char* format, ...);
 
+// The Error of the exception being handled, for the catch-all at a boundary: 400 with the
+// exception's text, or "unknown" for anything that is not a std::exception. Call it only inside a
+// catch handler.
+Error current_exception_error();
+
 }  // namespace tamsolen
 
 namespace nonstd {

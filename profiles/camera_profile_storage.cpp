@@ -293,7 +293,7 @@ nonstd::expected<records::ProfileInfo> ProfileStorage::get_by_hash(std::uint64_t
         if (found.empty()) return nonstd::make_unexpected(Error(CommonError::not_found, not_found_message));
         return std::move(found.front());
     } catch (...) {
-        return nonstd::make_unexpected(profile_store::current_exception_error());
+        return nonstd::make_unexpected(current_exception_error());
     }
 }
 
@@ -316,7 +316,7 @@ nonstd::expected<records::ProfileInfo> ProfileStorage::get_by_format_id(const st
             return nonstd::make_unexpected(Error(CommonError::not_found, format_not_found_message));
         return std::move(found.front());
     } catch (...) {
-        return nonstd::make_unexpected(profile_store::current_exception_error());
+        return nonstd::make_unexpected(current_exception_error());
     }
 }
 
@@ -343,7 +343,7 @@ Error ProfileStorage::add(const records::ProfileInfo& profile, bool /*flag*/) {
         transaction.commit();
         return Error::ok();
     } catch (...) {
-        return profile_store::current_exception_error();
+        return current_exception_error();
     }
 }
 
@@ -446,7 +446,7 @@ Error ProfileStorage::update_references(const records::References& references) {
         transaction.commit();
         return Error::ok();
     } catch (...) {
-        return profile_store::current_exception_error();
+        return current_exception_error();
     }
 }
 

@@ -199,7 +199,7 @@ nonstd::expected<ProfileInfo> ProfileStorage::unsafe_get_by_hash(std::uint64_t h
         sql::Database db = get_storage(false);
         return unsafe_get_by_hash(db, hash, min_db_version);
     } catch (...) {
-        return nonstd::make_unexpected(profile_store::current_exception_error());
+        return nonstd::make_unexpected(current_exception_error());
     }
 }
 
@@ -212,7 +212,7 @@ nonstd::expected<ProfileInfo> ProfileStorage::unsafe_get_by_hash(sql::Database& 
         if (rows.empty()) return nonstd::make_unexpected(Error(CommonError::not_found, not_found_message));
         return record_of(rows.front());
     } catch (...) {
-        return nonstd::make_unexpected(profile_store::current_exception_error());
+        return nonstd::make_unexpected(current_exception_error());
     }
 }
 
@@ -236,7 +236,7 @@ nonstd::expected<ProfileInfo> ProfileStorage::get_by_index(int index, int min_db
         if (rows.empty()) return nonstd::make_unexpected(Error(CommonError::not_found, not_found_message));
         return record_of(rows.front());
     } catch (...) {
-        return nonstd::make_unexpected(profile_store::current_exception_error());
+        return nonstd::make_unexpected(current_exception_error());
     }
 }
 
@@ -262,7 +262,7 @@ Error ProfileStorage::add(const ProfileInfo& profile, bool force) {
         transaction.commit();
         return result;
     } catch (...) {
-        return profile_store::current_exception_error();
+        return current_exception_error();
     }
 }
 
@@ -356,7 +356,7 @@ Error ProfileStorage::set_for(int instance_id, const ProfileInfo& profile) {
         transaction.commit();
         return Error::ok();
     } catch (...) {
-        return profile_store::current_exception_error();
+        return current_exception_error();
     }
 }
 
@@ -370,7 +370,7 @@ nonstd::expected<ProfileInfo> ProfileStorage::get_for(int instance_id) const {
         }
         return unsafe_get_by_hash(db, rows.column_uint64(0), -1);
     } catch (...) {
-        return nonstd::make_unexpected(profile_store::current_exception_error());
+        return nonstd::make_unexpected(current_exception_error());
     }
 }
 
@@ -382,7 +382,7 @@ Error ProfileStorage::delete_for(int instance_id) {
         db.prepare("DELETE FROM instance WHERE instance_id = ?").bind(1, instance_id).run();
         return Error::ok();
     } catch (...) {
-        return profile_store::current_exception_error();
+        return current_exception_error();
     }
 }
 
@@ -401,7 +401,7 @@ Error ProfileStorage::set_at(int instance_id, double time, const ProfileInfo& pr
         transaction.commit();
         return Error::ok();
     } catch (...) {
-        return profile_store::current_exception_error();
+        return current_exception_error();
     }
 }
 
@@ -415,7 +415,7 @@ nonstd::expected<ProfileInfo> ProfileStorage::get_at(int instance_id, double tim
         }
         return unsafe_get_by_hash(db, rows.column_uint64(0), -1);
     } catch (...) {
-        return nonstd::make_unexpected(profile_store::current_exception_error());
+        return nonstd::make_unexpected(current_exception_error());
     }
 }
 
@@ -442,7 +442,7 @@ Error ProfileStorage::delete_keys(int instance_id) {
         return Error::ok();
     } catch (const std::exception& e) {
         log::error(true, " **** film::ProfileStorage Error: %s", e.what());
-        return profile_store::current_exception_error();
+        return current_exception_error();
     }
 }
 
@@ -463,7 +463,7 @@ Error ProfileStorage::make_keys_updated(int instance_id) {
         return Error::ok();
     } catch (const std::exception& e) {
         log::error(true, " **** film::ProfileStorage Error: %s", e.what());
-        return profile_store::current_exception_error();
+        return current_exception_error();
     }
 }
 

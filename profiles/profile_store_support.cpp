@@ -41,14 +41,4 @@ void synchronise_once(const std::string& path, const std::function<void()>& sync
     });
 }
 
-Error current_exception_error() {
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        return Error(CommonError::exception, e.what());
-    } catch (...) {
-        return Error(CommonError::exception, "unknown");
-    }
-}
-
 }  // namespace tamsolen::profile_store

@@ -26,7 +26,4 @@ nlohmann::json from_msgpack(const sql::Blob& data);
 void synchronise_once(const std::string& path, const std::function<void()>& synchronise,
                       const std::function<void(const char* what)>& on_error);
 
-// The Error of the exception being handled: 400 with its text, or "unknown".
-Error current_exception_error();
-
 }  // namespace tamsolen::profile_store

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "foundation/access.h"
+#include "foundation/error.h"
 #include "gpu/singleton.h"
 #include "profiles/profile_info_protocol.h"
 #include "profiles/user.h"
-#include "state/exception_error.h"
 #include "state/settings.h"
 #include "state/state_json.h"
 #include "state/stream_input.h"
@@ -156,7 +156,7 @@ Error State::update(const platform::User& user, const std::shared_ptr<processor:
         const std::string camera_id = input.camera.profile.id;
         return update_camera_profile(camera_id, user, inputs);
     } catch (...) {
-        return state_support::current_exception_error();
+        return current_exception_error();
     }
 }
 
@@ -174,7 +174,7 @@ Error State::store(std::ostream& out, const platform::User& user) const {
         (void)resolved.update(user, nullptr);
         return state_json::write(out, resolved);
     } catch (...) {
-        return state_support::current_exception_error();
+        return current_exception_error();
     }
 }
 
@@ -191,7 +191,7 @@ Error State::restore(std::istream& in, const platform::User& user,
         assign_with_hashes(restored);
         return result;
     } catch (...) {
-        return state_support::current_exception_error();
+        return current_exception_error();
     }
 }
 

@@ -15,8 +15,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "foundation/error.h"
 #include "profiles/profile_info_protocol.h"
-#include "state/exception_error.h"
 
 // Every versioned record names its own version (`Record::version`); the archive reads it from there.
 namespace cereal::detail {
@@ -418,7 +418,7 @@ Error write(std::ostream& out, const State& state) {
         if (!out) return Error(CommonError::exception, error_string(not_written_message));
         return Error::ok();
     } catch (...) {
-        return state_support::current_exception_error();
+        return current_exception_error();
     }
 }
 
@@ -439,7 +439,7 @@ Error read(std::istream& in, State& state) {
         state.assign_with_hashes(restored);
         return Error::ok();
     } catch (...) {
-        return state_support::current_exception_error();
+        return current_exception_error();
     }
 }
 

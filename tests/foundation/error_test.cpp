@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 namespace tamsolen {
@@ -68,6 +69,22 @@ TEST(Expected, CarriesValueOrError) {
     ASSERT_FALSE(f(false).has_value());
     EXPECT_EQ(f(false).error().value(), 502);
     EXPECT_EQ(f(false).error().message(), "missing");
+}
+
+TEST(Error, CaughtExceptionBecomesExceptionError) {
+    auto caught = [](auto thrown) {
+        try {
+            throw thrown;
+        } catch (...) {
+            return current_exception_error();
+        }
+    };
+    const Error standard = caught(std::runtime_error("disk gone"));
+    EXPECT_EQ(standard.value(), 400);
+    EXPECT_EQ(standard.message(), "disk gone");
+    const Error other = caught(7);
+    EXPECT_EQ(other.value(), 400);
+    EXPECT_EQ(other.message(), "unknown");
 }
 
 }  // namespace
