@@ -1,0 +1,54 @@
+// Film compression: highlights above a knee roll off smoothly towards the white point, as film's
+// shoulder does. The range sets how far below the white point the knee lies; colour density keeps
+// the colour of compressed highlights (1: the brightest channel sets one scale for all three) or
+// lets them bleach towards white (0: each channel compressed alone). Impact mixes the result in.
+#include "metallib/colour.h"
+
+using namespace tsln::kl;
+
+namespace {
+
+struct Shoulder {
+    float knee, white;
+    // Values up to the knee pass; above it they approach the white point and never pass it. With
+    // no room between knee and white, everything above is cut at white.
+    float operator()(float v) const {
+        if (!(v > knee)) return v;
+        const float room = white - knee;
+        if (!(room > 1e-6f)) return std::min(v, white);
+        return knee + room * (1.0f - std::exp(-(v - knee) / room));
+    }
+};
+
+struct FilmCompression {
+    static constexpr const char* name = "kernel_tamsolen_film_compression";
+    static constexpr TSLN_KL_Argument arguments[] = {
+        texture_argument("source", 0),     texture_argument("destination", 1),
+        buffer_argument("impact", 2),      buffer_argument("range", 3),
+        buffer_argument("white_point", 4), buffer_argument("color_density", 5)};
+    Texture source, destination;
+    float impact;
+    Shoulder shoulder;
+    float color_density;
+    bool nothing_to_do;
+    explicit FilmCompression(const Arguments& a)
+        : source(a.texture(0)),
+          destination(a.texture(1)),
+          impact(a.value<float>(2)),
+          shoulder{a.value<float>(4) * (1.0f - std::clamp(a.value<float>(3), 0.0f, 1.0f)), a.value<float>(4)},
+          color_density(std::clamp(a.value<float>(5), 0.0f, 1.0f)),
+          nothing_to_do(impact == 0.0f && colour::same_texture(source, destination)) {}
+    Extent extent() const { return nothing_to_do ? Extent{0, 0, 0} : destination.extent(); }
+    void operator()(uint32_t x, uint32_t y, uint32_t z) const {
+        colour::map_texel(source, destination, x, y, z, [&](const float3& c) {
+            const float top = colour::max3(c);
+            if (!(top > shoulder.knee)) return c;
+            const float3 bleached{shoulder(c.x), shoulder(c.y), shoulder(c.z)};
+            const float3 kept = c * (shoulder(top) / top);
+            return mix(c, mix(bleached, kept, color_density), impact);
+        });
+    }
+};
+TSLN_KERNEL(FilmCompression);
+
+}  // namespace

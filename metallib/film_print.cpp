@@ -1,0 +1,184 @@
+// The film print: a 3D LUT baked from the print settings ("kernel_film_print_lut") and applied to
+// every pixel ("kernel_film_print").
+//
+// The LUT's lattice lies in the fourth-root shaper of colour.h, so it covers scene-linear values up
+// to the shaper's top with fine steps in the shadows. Every setting is neutral at 0 (and the range
+// limiter off), and then the baked LUT is the identity lattice itself: a strength above 0 with
+// settings close to neutral (film breath at the start of its curve) gives back the picture.
+//
+// The print, in order: exposure in stops (printer light); tonal contrast, a gamma about mid-grey of
+// 2^(2 × contrast); colour density, which moves colours away from their grey and darkens them with
+// their saturation as denser dyes do (or the reverse); and the analogue range limiter, which rolls
+// the highlights off towards paper white and keeps the blacks above the print's maximum density.
+#include "metallib/colour.h"
+
+using namespace tsln::kl;
+
+namespace {
+
+constexpr float kMidGrey = 0.18f;
+constexpr float kDensityDarkening = 0.5f;  // stops at full density and full saturation
+constexpr float kPaperWhite = 1.0f;
+constexpr float kShoulderStart = 0.6f;
+
+// The exposure model numbers of the state; every model reads the exposure as printer light in stops.
+struct Print {
+    float gain;
+    float gamma;
+    float color_density;
+    bool range_limiter;
+    float black_floor;
+
+    float contrast(float v) const {
+        if (gamma == 1.0f || !(v > 0.0f)) return v;
+        return kMidGrey * std::pow(v / kMidGrey, gamma);
+    }
+    static float shoulder(float v) {
+        if (!(v > kShoulderStart)) return v;
+        const float room = kPaperWhite - kShoulderStart;
+        return kShoulderStart + room * (1.0f - std::exp(-(v - kShoulderStart) / room));
+    }
+    float3 operator()(float3 c) const {
+        c = c * gain;
+        c = {contrast(c.x), contrast(c.y), contrast(c.z)};
+        if (color_density != 0.0f) {
+            const float l = colour::luminance(c);
+            c = float3{l, l, l} + (c - float3{l, l, l}) * (1.0f + color_density);
+            const float top = colour::max3(c);
+            const float saturation =
+                top > 1e-6f ? std::clamp((top - colour::min3(c)) / top, 0.0f, 1.0f) : 0.0f;
+            c = c * std::exp2(-kDensityDarkening * color_density * saturation);
+        }
+        if (range_limiter) {
+            c = {shoulder(c.x), shoulder(c.y), shoulder(c.z)};
+            c = {std::max(c.x, black_floor), std::max(c.y, black_floor), std::max(c.z, black_floor)};
+        }
+        return c;
+    }
+};
+
+struct FilmPrintLut {
+    static constexpr const char* name = "kernel_film_print_lut";
+    static constexpr TSLN_KL_Argument arguments[] = {
+        texture_argument("identity", 0),      texture_argument("print_lut", 1),
+        buffer_argument("exposure", 2),       buffer_argument("film_emulation", 3),
+        buffer_argument("tonal_contrast", 4), buffer_argument("print_density", 5),
+        buffer_argument("color_density", 6),  buffer_argument("print_model", 7)};
+    Texture identity, lut;
+    Print print;
+    bool neutral;
+    explicit FilmPrintLut(const Arguments& a)
+        : identity(a.texture(0)),
+          lut(a.texture(1)),
+          print{std::exp2(a.value<float>(2)), std::exp2(2.0f * a.value<float>(4)), a.value<float>(6),
+                a.value<bool>(3), std::pow(10.0f, -std::max(a.value<float>(5), 0.0f))},
+          neutral(print.gain == 1.0f && print.gamma == 1.0f && print.color_density == 0.0f &&
+                  !print.range_limiter) {
+        (void)a.value<int32_t>(7);
+    }
+    Extent extent() const { return lut.extent(); }
+    void operator()(uint32_t x, uint32_t y, uint32_t z) const {
+        const float4 entry = identity.read(x, y, z);
+        if (neutral) return lut.write(entry, x, y, z);
+        const float3 u = entry.xyz();
+        const float3 linear{colour::shaper_decode(u.x), colour::shaper_decode(u.y),
+                            colour::shaper_decode(u.z)};
+        const float3 p = print(linear);
+        lut.write(
+            {colour::shaper_encode(p.x), colour::shaper_encode(p.y), colour::shaper_encode(p.z), entry.w}, x,
+            y, z);
+    }
+};
+TSLN_KERNEL(FilmPrintLut);
+
+// Tetrahedral interpolation: four entries per look-up, and exact on the identity lattice.
+float3 lookup_tetrahedral(const Texture& t, const float3& c) {
+    const uint32_t n = t.get_width();
+    const float last = float(n - 1);
+    auto split = [&](float v, uint32_t& i0, float& f) {
+        const float p = std::clamp(v, 0.0f, 1.0f) * last;
+        const float b = std::min(std::floor(p), last - 1.0f);
+        i0 = uint32_t(b);
+        f = p - b;
+    };
+    uint32_t r, g, b;
+    float fr, fg, fb;
+    split(c.x, r, fr);
+    split(c.y, g, fg);
+    split(c.z, b, fb);
+    auto at = [&](uint32_t dr, uint32_t dg, uint32_t db) { return t.read(r + dr, g + dg, b + db).xyz(); };
+    const float3 c000 = at(0, 0, 0), c111 = at(1, 1, 1);
+    if (fr >= fg) {
+        if (fg >= fb) {
+            const float3 c100 = at(1, 0, 0), c110 = at(1, 1, 0);
+            return c000 + (c100 - c000) * fr + (c110 - c100) * fg + (c111 - c110) * fb;
+        }
+        if (fr >= fb) {
+            const float3 c100 = at(1, 0, 0), c101 = at(1, 0, 1);
+            return c000 + (c100 - c000) * fr + (c101 - c100) * fb + (c111 - c101) * fg;
+        }
+        const float3 c001 = at(0, 0, 1), c101 = at(1, 0, 1);
+        return c000 + (c001 - c000) * fb + (c101 - c001) * fr + (c111 - c101) * fg;
+    }
+    if (fb >= fg) {
+        const float3 c001 = at(0, 0, 1), c011 = at(0, 1, 1);
+        return c000 + (c001 - c000) * fb + (c011 - c001) * fg + (c111 - c011) * fr;
+    }
+    if (fb >= fr) {
+        const float3 c010 = at(0, 1, 0), c011 = at(0, 1, 1);
+        return c000 + (c010 - c000) * fg + (c011 - c010) * fb + (c111 - c011) * fr;
+    }
+    const float3 c010 = at(0, 1, 0), c110 = at(1, 1, 0);
+    return c000 + (c010 - c000) * fg + (c110 - c010) * fr + (c111 - c110) * fb;
+}
+
+struct FilmPrint {
+    static constexpr const char* name = "kernel_film_print";
+    static constexpr TSLN_KL_Argument arguments[] = {
+        texture_argument("source", 0), texture_argument("destination", 1), texture_argument("print_lut", 2),
+        buffer_argument("strength", 3)};
+    Texture source, destination, lut;
+    float strength;
+    bool nothing_to_do;
+    // A LUT of fewer than two entries per axis has no interpolation to offer: the print is skipped.
+    explicit FilmPrint(const Arguments& a)
+        : source(a.texture(0)),
+          destination(a.texture(1)),
+          lut(a.texture_or_empty(2)),
+          strength(lut.get_width() >= 2 && lut.get_height() >= 2 && lut.get_depth() >= 2
+                       ? std::clamp(a.value<float>(3), 0.0f, 1.0f)
+                       : 0.0f),
+          nothing_to_do(!(strength > 0.0f) && colour::same_texture(source, destination)) {}
+    Extent extent() const { return nothing_to_do ? Extent{0, 0, 0} : destination.extent(); }
+
+    // Values beyond the LUT's domain take the print of the nearest edge, carried on as a gain
+    // above the top and as an offset below 0, so the identity print stays the identity for them.
+    float3 printed(const float3& c) const {
+        const float3 inside = clamp(c, 0.0f, colour::kShaperTop);
+        const float3 u{colour::shaper_encode(inside.x), colour::shaper_encode(inside.y),
+                       colour::shaper_encode(inside.z)};
+        const float3 v = lookup_tetrahedral(lut, u);
+        float3 p{colour::shaper_decode(std::max(v.x, 0.0f)), colour::shaper_decode(std::max(v.y, 0.0f)),
+                 colour::shaper_decode(std::max(v.z, 0.0f))};
+        auto carry = [](float& out, float in, float edge) {
+            if (in > edge)
+                out *= in / edge;
+            else if (in < 0.0f)
+                out += in;
+        };
+        carry(p.x, c.x, colour::kShaperTop);
+        carry(p.y, c.y, colour::kShaperTop);
+        carry(p.z, c.z, colour::kShaperTop);
+        return p;
+    }
+    void operator()(uint32_t x, uint32_t y, uint32_t z) const {
+        colour::map_texel(source, destination, x, y, z, [&](const float3& c) {
+            if (!(strength > 0.0f)) return c;
+            const float3 p = printed(c);
+            return strength == 1.0f ? p : mix(c, p, strength);
+        });
+    }
+};
+TSLN_KERNEL(FilmPrint);
+
+}  // namespace

@@ -1,0 +1,40 @@
+// Print saturation: each colour moved away from (or towards) the grey of its luminance. The
+// vibrance adds saturation to the least saturated colours only; the print page sends none.
+#include "metallib/colour.h"
+
+using namespace tsln::kl;
+
+namespace {
+
+struct FilmSaturation {
+    static constexpr const char* name = "kernel_film_saturation";
+    static constexpr TSLN_KL_Argument arguments[] = {
+        texture_argument("source", 0), texture_argument("destination", 1), buffer_argument("vibrance", 2),
+        buffer_argument("saturation", 3)};
+    Texture source, destination;
+    float vibrance, saturation;
+    bool nothing_to_do;
+    explicit FilmSaturation(const Arguments& a)
+        : source(a.texture(0)),
+          destination(a.texture(1)),
+          vibrance(a.value<float>(2)),
+          saturation(a.value<float>(3)),
+          nothing_to_do(vibrance == 0.0f && saturation == 1.0f && colour::same_texture(source, destination)) {
+    }
+    Extent extent() const { return nothing_to_do ? Extent{0, 0, 0} : destination.extent(); }
+    void operator()(uint32_t x, uint32_t y, uint32_t z) const {
+        colour::map_texel(source, destination, x, y, z, [&](const float3& c) {
+            const float l = colour::luminance(c);
+            float s = saturation;
+            if (vibrance != 0.0f) {
+                const float top = colour::max3(c);
+                const float chroma = top > 1e-6f ? (top - colour::min3(c)) / top : 0.0f;
+                s += vibrance * (1.0f - std::clamp(chroma, 0.0f, 1.0f));
+            }
+            return float3{l, l, l} + (c - float3{l, l, l}) * s;
+        });
+    }
+};
+TSLN_KERNEL(FilmSaturation);
+
+}  // namespace

@@ -1,0 +1,41 @@
+// White balance: temperature moves the picture between blue and amber (red up, blue down), tint
+// between green and magenta (green down). The three gains are scaled so that a grey keeps its
+// luminance.
+#include "metallib/colour.h"
+
+using namespace tsln::kl;
+
+namespace {
+
+// Stops of gain per unit of temperature or tint on each side.
+constexpr float kStopsPerUnit = 0.5f;
+
+float3 balance_gains(float temperature, float tint) {
+    if (temperature == 0.0f && tint == 0.0f) return {1.0f, 1.0f, 1.0f};
+    const float3 g = colour::exp2(
+        float3{temperature * kStopsPerUnit, -tint * kStopsPerUnit, -temperature * kStopsPerUnit});
+    return g / colour::luminance(g);
+}
+
+struct WhiteBalance {
+    static constexpr const char* name = "kernel_white_balance";
+    static constexpr TSLN_KL_Argument arguments[] = {
+        texture_argument("source", 0), texture_argument("destination", 1), buffer_argument("temperature", 2),
+        buffer_argument("tint", 3)};
+    Texture source, destination;
+    float3 gains;
+    bool nothing_to_do;
+    explicit WhiteBalance(const Arguments& a)
+        : source(a.texture(0)),
+          destination(a.texture(1)),
+          gains(balance_gains(a.value<float>(2), a.value<float>(3))),
+          nothing_to_do(a.value<float>(2) == 0.0f && a.value<float>(3) == 0.0f &&
+                        colour::same_texture(source, destination)) {}
+    Extent extent() const { return nothing_to_do ? Extent{0, 0, 0} : destination.extent(); }
+    void operator()(uint32_t x, uint32_t y, uint32_t z) const {
+        colour::map_texel(source, destination, x, y, z, [&](const float3& c) { return c * gains; });
+    }
+};
+TSLN_KERNEL(WhiteBalance);
+
+}  // namespace

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "processing/passes/state_kernel.h"
+
+namespace tamsolen {
+
+// The printer's colour head: yellow, magenta and cyan filters with split toning.
+class ColorHeadKernel : public StateKernel {
+  public:
+    static constexpr const char* kKernelName = "kernel_color_head";
+
+    ColorHeadKernel(const void* command_queue, const State& state,
+                    const std::shared_ptr<TextureHolder>& source,
+                    const std::shared_ptr<TextureHolder>& destination, bool wait_until_completed,
+                    const std::string& library_path);
+    ~ColorHeadKernel() override;
+    void setup(CommandEncoder& encoder) override;
+};
+
+}  // namespace tamsolen

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "processing/passes/state_kernel.h"
+
+namespace tamsolen {
+
+// Film expand: black and white points stretched to the full range.
+class FilmExpandKernel : public StateKernel {
+  public:
+    static constexpr const char* kKernelName = "kernel_film_expand";
+
+    FilmExpandKernel(const void* command_queue, const State& state,
+                     const std::shared_ptr<TextureHolder>& source,
+                     const std::shared_ptr<TextureHolder>& destination, bool wait_until_completed,
+                     const std::string& library_path);
+    ~FilmExpandKernel() override;
+    void setup(CommandEncoder& encoder) override;
+};
+
+}  // namespace tamsolen

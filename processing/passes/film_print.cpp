@@ -1,0 +1,98 @@
+#include "processing/passes/film_print.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tamsolen {
+
+namespace {
+// Exposure counts a third per stop against the normalised contrast and colour density.
+constexpr float kExposureWeight = 1.0f / 3.0f;
+// The strength reaches 1 once the weighted distance passes (e − 1) / 500.
+constexpr float kStrengthSteepness = 500.0f;
+}  // namespace
+
+float film_print_strength(const State::Print& print) {
+    if (print.print_film_emulation) return 1.0f;
+    const float distance = std::abs(print.exposure) * kExposureWeight +
+                           std::abs(print.tonal_contrast.get_normalized_value()) +
+                           std::abs(print.color_density.get_normalized_value());
+    return std::min(1.0f, std::log(1.0f + kStrengthSteepness * distance));
+}
+
+namespace impl {
+
+// The LUTs take the pass's library, so that a pass on a library of its own never mixes in another
+// one; on the render road both are the installed library.
+FilmPrintKernelProfile::FilmPrintKernelProfile(const void* command_queue, const State& state,
+                                               bool wait_until_completed, const std::string& library_path)
+    : Kernel(command_queue, kKernelName, nullptr, nullptr, wait_until_completed, library_path),
+      state(state),
+      identity_lut(std::make_shared<CLut3DIdentity>(command_queue, kLutSize, Command::WAIT_UNTIL_COMPLETED,
+                                                    library_path)),
+      print_lut(std::make_shared<CLut3DIdentity>(command_queue, kLutSize, Command::WAIT_UNTIL_COMPLETED,
+                                                 library_path)) {}
+
+FilmPrintKernelProfile::~FilmPrintKernelProfile() = default;
+
+void FilmPrintKernelProfile::process() {
+    Kernel::set_source(identity_lut->get_texture());
+    Kernel::set_destination(print_lut->get_texture());
+    Kernel::process();
+}
+
+void FilmPrintKernelProfile::process(const std::shared_ptr<TextureHolder>&,
+                                     const std::shared_ptr<TextureHolder>&) {
+    process();
+}
+
+void FilmPrintKernelProfile::setup(CommandEncoder& encoder) {
+    const State::Print& print = state.print;
+    encoder.set(print.exposure, 2);
+    encoder.set(print.print_film_emulation, 3);
+    encoder.set(print.tonal_contrast.get_normalized_value(), 4);
+    encoder.set(print.print_density, 5);
+    encoder.set(print.color_density.get_normalized_value(), 6);
+    encoder.set(static_cast<int>(print.print_model), 7);
+}
+
+}  // namespace impl
+
+FilmPrintKernel::FilmPrintKernel(const void* command_queue, const State& state,
+                                 const std::shared_ptr<TextureHolder>& source,
+                                 const std::shared_ptr<TextureHolder>& destination, bool wait_until_completed,
+                                 const std::string& library_path)
+    : Kernel(command_queue, kKernelName, source, destination, wait_until_completed, library_path),
+      state(state),
+      profile(std::make_shared<impl::FilmPrintKernelProfile>(command_queue, this->state, wait_until_completed,
+                                                             library_path)) {}
+
+FilmPrintKernel::~FilmPrintKernel() = default;
+
+void FilmPrintKernel::update_state(const State& new_state) {
+    state = new_state;
+    profile->update_state(state);
+    profile->process();
+}
+
+void FilmPrintKernel::process() {
+    if (lut_pending) {
+        profile->process();
+        lut_pending = false;
+    }
+    Kernel::process();
+}
+
+void FilmPrintKernel::process(const std::shared_ptr<TextureHolder>& source,
+                              const std::shared_ptr<TextureHolder>& destination) {
+    set_source(source);
+    set_destination(destination);
+    process();
+}
+
+void FilmPrintKernel::setup(CommandEncoder& encoder) {
+    encoder.set(profile->get_print_lut()->get_texture(), 2);
+    encoder.set(film_print_strength(state.print), 3);
+}
+
+}  // namespace tamsolen

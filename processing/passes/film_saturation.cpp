@@ -1,0 +1,23 @@
+#include "processing/passes/film_saturation.h"
+
+namespace tamsolen {
+
+namespace {
+constexpr float kNoVibrance = 0.0f;
+}
+
+FilmSaturationKernel::FilmSaturationKernel(const void* command_queue, const State& state,
+                                           const std::shared_ptr<TextureHolder>& source,
+                                           const std::shared_ptr<TextureHolder>& destination,
+                                           bool wait_until_completed, const std::string& library_path)
+    : StateKernel(command_queue, kKernelName, state, source, destination, wait_until_completed,
+                  library_path) {}
+
+FilmSaturationKernel::~FilmSaturationKernel() = default;
+
+void FilmSaturationKernel::setup(CommandEncoder& encoder) {
+    encoder.set(kNoVibrance, 2);
+    encoder.set(state.print.saturation.get_normalized_value(), 3);
+}
+
+}  // namespace tamsolen

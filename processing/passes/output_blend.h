@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "processing/passes/state_kernel.h"
+
+namespace tamsolen {
+
+// The output opacity: the finished picture mixed over the unprocessed frame, `input`.
+class OutputBlendKernel : public StateKernel {
+  public:
+    static constexpr const char* kKernelName = "kernel_tamsolen_output_blend";
+
+    OutputBlendKernel(const void* command_queue, const State& state,
+                      const std::shared_ptr<TextureHolder>& input,
+                      const std::shared_ptr<TextureHolder>& source,
+                      const std::shared_ptr<TextureHolder>& destination, bool wait_until_completed,
+                      const std::string& library_path);
+    ~OutputBlendKernel() override;
+
+    void set_input(const std::shared_ptr<TextureHolder>& texture) { input = texture; }
+    const std::shared_ptr<TextureHolder>& get_input() const { return input; }
+    void setup(CommandEncoder& encoder) override;
+
+  private:
+    std::shared_ptr<TextureHolder> input;
+};
+
+}  // namespace tamsolen
