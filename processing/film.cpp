@@ -26,6 +26,47 @@ Base::Base(const void* command_queue, const State& state, bool, const std::share
     }
 
     // The look's passes join here, in their running order, as they are built.
+    const bool camera = input.present && input.camera.present;
+    if (camera) {
+        camera_exposure_kernel = std::make_shared<CameraExposureComp>(command_queue, state, nullptr, nullptr,
+                                                                      wait_until_completed, library_path);
+        add(camera_exposure_kernel, true, true);
+    }
+    if (input.present && state.film_compression.present) {
+        film_compression_kernel = std::make_shared<FilmCompression>(command_queue, state, nullptr, nullptr,
+                                                                    wait_until_completed, library_path);
+        add(film_compression_kernel, true, true);
+    }
+    if (input.present) {
+        wb_kernel = std::make_shared<WBKernel>(command_queue, state, nullptr, nullptr, wait_until_completed,
+                                               library_path);
+        add(wb_kernel, true, true);
+    }
+    if (state.vignette.present) {
+        vignette_kernel = std::make_shared<VignetteKernel>(command_queue, state, nullptr, nullptr,
+                                                           wait_until_completed, library_path);
+        add(vignette_kernel, true, true);
+    }
+    if (state.print.present) {
+        film_print_kernel = std::make_shared<FilmPrintKernel>(command_queue, state, nullptr, nullptr,
+                                                              wait_until_completed, library_path);
+        add(film_print_kernel, true, true);
+    }
+    if (state.expand.present) {
+        film_expand_kernel = std::make_shared<FilmExpandKernel>(command_queue, state, nullptr, nullptr,
+                                                                wait_until_completed, library_path);
+        add(film_expand_kernel, true, true);
+    }
+    if (state.print.color_head.present || state.film_breath.present) {
+        color_head_kernel = std::make_shared<ColorHeadKernel>(command_queue, state, nullptr, nullptr,
+                                                              wait_until_completed, library_path);
+        add(color_head_kernel, false, true);
+    }
+    if (state.film_breath.present || state.print.present) {
+        film_saturation_kernel = std::make_shared<FilmSaturationKernel>(
+            command_queue, state, nullptr, nullptr, wait_until_completed, library_path);
+        add(film_saturation_kernel, true, true);
+    }
 
     if (output_transform) add(output_transform, state.output.space_active, true);
 }
@@ -33,15 +74,35 @@ Base::Base(const void* command_queue, const State& state, bool, const std::share
 void Base::update_state(const State& state) {
     const bool look = look_on(state);
     set_enable(input_transform, state.input.space_active && look);
+    // Each pass takes the new state before it is switched.
+    auto update = [&](const auto& pass, bool enabled) {
+        if (!pass) return;
+        pass->update_state(state);
+        set_enable(pass, enabled);
+    };
+    update(film_compression_kernel, state.film_compression.enabled);
+    update(camera_exposure_kernel, state.input.enabled);
+    update(wb_kernel, state.input.enabled);
+    update(vignette_kernel, state.vignette.enabled);
+    const bool print_on = state.print.enabled || state.film_breath.enabled;
+    update(film_print_kernel, print_on);
+    update(film_saturation_kernel, print_on);
+    update(color_head_kernel, state.print.color_head.enabled || state.film_breath.enabled);
+    update(film_expand_kernel, state.expand.enabled);
     set_enable(output_transform, look && state.output.space_active);
 }
 
 Post::Post(const void* command_queue, const State& state, const std::shared_ptr<TextureHolder>& source,
-           const std::shared_ptr<TextureHolder>&, const std::shared_ptr<TextureHolder>& destination,
+           const std::shared_ptr<TextureHolder>& input, const std::shared_ptr<TextureHolder>& destination,
            const OverlaySettings&, bool wait_until_completed, const std::string& library_path)
     : Filter(command_queue, source, destination, wait_until_completed, library_path) {
     name = kName;
     // The output blend, gate weave and monitoring passes join here, in this order, as they are built.
+    if (state.output.present) {
+        output_blend_kernel = std::make_shared<OutputBlendKernel>(
+            command_queue, state, input, nullptr, nullptr, wait_until_completed, library_path);
+        add(output_blend_kernel, true, true);
+    }
     if (state.gate_weave.present) {
         // The weave reads around every texel, so it never runs in place.
         gate_weave_kernel = std::make_shared<GateWeaveKernel>(command_queue, state, nullptr, nullptr,
@@ -51,11 +112,15 @@ Post::Post(const void* command_queue, const State& state, const std::shared_ptr<
 }
 
 void Post::update_state(const State& state) {
+    // The blend's switch is left as it was built: its opacity decides.
+    if (output_blend_kernel) output_blend_kernel->update_state(state);
     // The weave keeps the state it was built with: a chain lives for one render.
     set_enable(gate_weave_kernel, state.gate_weave.enabled);
 }
 
-void Post::set_input(const std::shared_ptr<TextureHolder>&) {}
+void Post::set_input(const std::shared_ptr<TextureHolder>& input) {
+    if (output_blend_kernel) output_blend_kernel->set_input(input);
+}
 
 Film::Film(const void* command_queue, const State& state, bool flag,
            const std::shared_ptr<TextureHolder>& source, const std::shared_ptr<TextureHolder>& destination,

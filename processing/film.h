@@ -11,7 +11,16 @@
 #include "gpu/command.h"
 #include "gpu/filter.h"
 #include "gpu/stream_transform.h"
+#include "processing/passes/camera_exposure_comp.h"
+#include "processing/passes/color_head.h"
+#include "processing/passes/film_compression.h"
+#include "processing/passes/film_expand.h"
+#include "processing/passes/film_print.h"
+#include "processing/passes/film_saturation.h"
 #include "processing/passes/gate_weave.h"
+#include "processing/passes/output_blend.h"
+#include "processing/passes/vignette.h"
+#include "processing/passes/white_balance.h"
 #include "state/state.h"
 
 namespace tamsolen {
@@ -35,6 +44,14 @@ class Base : public Filter {
     // Members in declaration order; null for a pass the chain does not hold.
     std::shared_ptr<StreamTransform> input_transform;
     std::shared_ptr<StreamTransform> output_transform;
+    std::shared_ptr<CameraExposureComp> camera_exposure_kernel;
+    std::shared_ptr<FilmCompression> film_compression_kernel;
+    std::shared_ptr<WBKernel> wb_kernel;
+    std::shared_ptr<VignetteKernel> vignette_kernel;
+    std::shared_ptr<FilmPrintKernel> film_print_kernel;
+    std::shared_ptr<FilmExpandKernel> film_expand_kernel;
+    std::shared_ptr<ColorHeadKernel> color_head_kernel;
+    std::shared_ptr<FilmSaturationKernel> film_saturation_kernel;
 };
 
 class Post : public Filter {
@@ -51,6 +68,7 @@ class Post : public Filter {
     void set_input(const std::shared_ptr<TextureHolder>& input);
 
     // Members in declaration order; null for a pass the chain does not hold.
+    std::shared_ptr<OutputBlendKernel> output_blend_kernel;
     std::shared_ptr<GateWeaveKernel> gate_weave_kernel;
 };
 
