@@ -10,6 +10,16 @@ using namespace tsln::kl;
 
 namespace {
 
+// Component k of `samples` RGBA float texels from `line` (already at component k) into a channel, and
+// back: the untransformed rows, in a vector form where the processor has AVX2.
+__attribute__((target_clones("avx2", "default"))) void gather(float* o, const float* line, uint32_t samples) {
+    for (uint32_t x = 0; x < samples; ++x) o[x] = line[size_t(x) * 4];
+}
+__attribute__((target_clones("avx2", "default"))) void scatter(float* line, const float* from,
+                                                               uint32_t samples) {
+    for (uint32_t x = 0; x < samples; ++x) line[size_t(x) * 4] = from[x];
+}
+
 float component(const float4& v, uint32_t k) {
     return k == 0 ? v.x : k == 1 ? v.y : k == 2 ? v.z : v.w;
 }
@@ -69,6 +79,7 @@ struct ImageToOneChannel {
         float* o = out.data + size_t(y) * width;
         if (same_size && source.format() == Format::RGBA32Float) {
             const float* line = reinterpret_cast<const float*>(source.texel(0, y)) + k;
+            if (!transform.enabled) return gather(o + x_begin, line + size_t(x_begin) * 4, x_end - x_begin);
             for (uint32_t x = x_begin; x < x_end; ++x) o[x] = transform(line[size_t(x) * 4]);
         } else if (same_size) {
             for (uint32_t x = x_begin; x < x_end; ++x) o[x] = texel(x, y);
@@ -142,6 +153,8 @@ struct OneChannelToImage {
         };
         if (same_size) {
             const float* from = in.data + size_t(y) * width;
+            if (line && !transform.enabled)
+                return scatter(line + size_t(x_begin) * 4, from + x_begin, x_end - x_begin);
             for (uint32_t x = x_begin; x < x_end; ++x) put(x, from[x]);
             return;
         }
