@@ -3,7 +3,8 @@
 // The value transform applied to one channel when a frame is split into per-channel buffers, and
 // undone when the buffers are joined back. Kind 0 is a logarithmic encoding
 //     y = b * sign(x) * log(1 + a |x|) / log(1 + a)
-// that lets a convolution spread highlights as film does; 0 and 1 keep their places when b is 1.
+// in which a convolution acts on the logarithm of the light rather than on the light itself; 0 and 1
+// keep their places when b is 1.
 // Direction 0 encodes, 1 decodes, any other value leaves the channel as it is. A channel whose
 // integer switch is 0 is left as it is, as is one with a or b not above 0; a flag in place of the
 // integer switch means there is no switch.
