@@ -66,15 +66,14 @@ class UnaryKernelImpl {
         const auto destination = pass_->get_destination();
         if (!source || !destination) return;
 
+        // Before the split, so that options changed in place split at the scales their weights need.
+        recompute_kernel();
         const ChannelsDesc::Transform reversed = transform_.reversed();
         auto splitter =
             std::make_shared<ChannelsInput>(queue, source, transform_, scales_, flags_, wait, library_path_);
         splitter->process();
         const auto split = splitter->get_channels();
         auto scratch = ChannelsHolder::Make(queue, split->get_desc(), flags_);
-
-        recompute_kernel();
-        splitter->set_transform(transform_);
 
         for (size_t i = 0; i < split->size(); ++i) {
             const auto channel = split->at(int(i));

@@ -206,6 +206,17 @@ TEST_F(ConvolutionTest, AccuracyWithoutUserDataMeansNoRadius) {
     EXPECT_EQ(floats_of(destination), floats_of(source));
 }
 
+TEST_F(ConvolutionTest, OptionsChangedInPlaceTakeEffectAtTheNextProcess) {
+    // A radius that changes the working scale: 4 is full size, 40 a quarter.
+    auto source = impulse(64, 64, 32, 32, 0);
+    auto changed = frame_desc(64, 64).make(q()), fresh = frame_desc(64, 64).make(q());
+    GaussianBlur blur(q(), source, changed, 4.0f, {}, TSLN_EdgeClamp, 0.001f, false, kInstalledLibrary);
+    blur.get_options().user_data = GaussianBlurOptions{{40, 40, 40, 0}, 0.001f};
+    blur.process();
+    GaussianBlur(q(), source, fresh, 40.0f, {}, TSLN_EdgeClamp, 0.001f, false, kInstalledLibrary).process();
+    EXPECT_EQ(floats_of(changed), floats_of(fresh));
+}
+
 TEST_F(ConvolutionTest, ForeignUserDataThrowsBadAnyCast) {
     GaussianBlur blur(q(), 5.0f, {}, TSLN_EdgeClamp, 0.001f, false, kInstalledLibrary);
     EXPECT_THROW(blur.set_user_data(std::any(42)), std::bad_any_cast);
