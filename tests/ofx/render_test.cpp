@@ -55,6 +55,10 @@ class Render : public DataHome {
         ASSERT_NE(plugin_, nullptr);
         instance_ = plugin_->create_instance();
         ASSERT_TRUE(instance_);
+        // Film breath and gate weave start on in the shipped plug-in; these cases want the frame as
+        // it passes through.
+        instance_->set_value("filmBreathEnabled", {0});
+        instance_->set_value("gateWeaveEnabled", {0});
     }
     void TearDown() override {
         instance_.reset();
