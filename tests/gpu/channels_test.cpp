@@ -30,12 +30,7 @@ std::vector<float> varied_frame(size_t w, size_t h) {
 }
 
 ChannelsDesc::Transform log_transform() {
-    ChannelsDesc::Transform t;
-    t.first = {12.75f, 12.75f, 12.75f, 0.0f};
-    t.second = {1, 1, 1, 0};
-    t.third = {1, 1, 1, 0};
-    t.direction = TSLN_ToStream;
-    return t;
+    return test::log_transform({12.75f, 12.75f, 12.75f, 0.0f}, {1, 1, 1, 0});
 }
 
 struct ChannelsTest : test::FrameFixture {

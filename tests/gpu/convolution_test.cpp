@@ -23,12 +23,7 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 ChannelsDesc::Transform log_transform() {
-    ChannelsDesc::Transform t;
-    t.first = {6.35f, 4.35f, 4.0f, 0.0f};
-    t.second = {1, 1, 1, 0};
-    t.third = {1, 1, 0, 0};
-    t.direction = TSLN_ToStream;
-    return t;
+    return test::log_transform({6.35f, 4.35f, 4.0f, 0.0f}, {1, 1, 0, 0});
 }
 
 using ConvolutionTest = test::FrameFixture;

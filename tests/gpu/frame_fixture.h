@@ -2,9 +2,11 @@
 
 // A command queue with small frames made from pixels, for the tests of the frame passes.
 
+#include <array>
 #include <memory>
 #include <vector>
 
+#include "gpu/channels.h"
 #include "gpu/texture.h"
 #include "gpu_fixture.h"
 #include "installed_library.h"
@@ -25,5 +27,17 @@ struct FrameFixture : QueueFixture {
         return texture(w, h, v);
     }
 };
+
+// The logarithmic channel transform (kind 0, encoding on the split) of strengths `a`, each channel
+// switched on or off.
+inline ChannelsDesc::Transform log_transform(const std::array<float, 4>& a,
+                                             const std::array<uint32_t, 4>& on) {
+    ChannelsDesc::Transform t;
+    t.first = a;
+    t.second = {1, 1, 1, 0};
+    t.third = on;
+    t.direction = TSLN_ToStream;
+    return t;
+}
 
 }  // namespace tamsolen::test
