@@ -22,6 +22,9 @@ static_assert(uint32_t(PixelFormat::BGRA8Unorm_sRGB) == uint32_t(tsln::kl::Forma
 static_assert(uint32_t(PixelFormat::RGBA16Uint) == uint32_t(tsln::kl::Format::RGBA16Uint));
 static_assert(uint32_t(PixelFormat::RGBA32Uint) == uint32_t(tsln::kl::Format::RGBA32Uint));
 static_assert(uint32_t(PixelFormat::R32Float) == uint32_t(tsln::kl::Format::R32Float));
+static_assert(uint32_t(PixelFormat::RGBA8Unorm) == uint32_t(tsln::kl::Format::RGBA8Unorm));
+static_assert(uint32_t(PixelFormat::RGBA8Uint) == uint32_t(tsln::kl::Format::RGBA8Uint));
+static_assert(uint32_t(PixelFormat::BGRA8Unorm) == uint32_t(tsln::kl::Format::BGRA8Unorm));
 static_assert(uint32_t(ArgumentType::Buffer) == TSLN_KL_ARGUMENT_BUFFER);
 static_assert(uint32_t(ArgumentType::Texture) == TSLN_KL_ARGUMENT_TEXTURE);
 
