@@ -1,12 +1,11 @@
 // A full-frame copy dispatched on all cores against memcpy of the same bytes.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "gpu/command.h"
 #include "gpu/texture.h"
 #include "mtl/command.h"
@@ -53,27 +52,9 @@ void BM_Memcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps each benchmark's time per iteration to print the ratio at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto dispatch = reporter.times.find("BM_DispatchCopy/real_time");
-    const auto copy = reporter.times.find("BM_Memcpy/real_time");
-    if (dispatch != reporter.times.end() && copy != reporter.times.end() && copy->second > 0)
-        std::printf("dispatch copy / memcpy time ratio: %.2f\n", dispatch->second / copy->second);
-    benchmark::Shutdown();
-    return 0;
+    return tamsolen::bench::run_with_ratio(argc, argv, "BM_DispatchCopy", "BM_Memcpy",
+                                           "dispatch copy / memcpy time ratio");
 }
