@@ -1,6 +1,7 @@
 #include "ofx/contexts.h"
 
 #include "ofx/pages/film_breath.h"
+#include "ofx/pages/film_print.h"
 #include "ofx/pages/gate_weave.h"
 
 namespace tamsolen::ofx {
@@ -10,6 +11,8 @@ std::shared_ptr<EffectContext> make_context(plugin::Page page, plugin::Group gro
                                             [[maybe_unused]] const std::shared_ptr<platform::User>& user,
                                             [[maybe_unused]] OFX::ImageEffect* effect) {
     if (!plugin::has_page(group, page)) return {};
+    if (page == plugin::Page::film_print)
+        return std::make_shared<FilmPrintContext>(group, group2, user, effect);
     if (page == plugin::Page::film_breath)
         return std::make_shared<FilmBreathContext>(group, group2, user, effect);
     if (page == plugin::Page::gate_weave)
