@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <stdexcept>
 #include <vector>
@@ -177,6 +178,22 @@ TEST_F(GateWeaveTest, PostChainHoldsAndSwitchesTheWeave) {
         post.update_state(s);
         post.process(true);
         EXPECT_NEAR(texel(contents(destination), w, 8, 2)[0], on ? 5.0f : 8.0f, 1e-3) << on;
+    }
+}
+
+// Absurd values from a preset or a host (huge, infinite, not a number) read edge texels of the
+// picture rather than outside it.
+TEST_F(GateWeaveTest, NonFiniteValuesStillGiveTexelsOfThePicture) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const State cases[] = {weave_state(nan, 0, 0, 0), weave_state(1, inf, -inf, 0), weave_state(1, 0, 0, inf),
+                           weave_state(1e30f, 1e30f, 0, 1e30f)};
+    const size_t w = 8, h = 4;
+    for (const State& s : cases) {
+        for (float v : weave(s, w, h, coordinates(w, h))) {
+            EXPECT_TRUE(std::isfinite(v));
+            EXPECT_GE(v, 0.0f);
+            EXPECT_LE(v, float(w - 1));
+        }
     }
 }
 
