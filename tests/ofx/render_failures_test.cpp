@@ -37,6 +37,10 @@ class RenderFailures : public DataHome {
         source_.fill(0.25f, 0.5f, 0.75f, 1.0f);
         instance_->set_clip_image("Source", &source_);
         instance_->set_text("precisionComputation", "normal");
+        // Film breath and gate weave start on in the shipped plug-in; a written frame here is the
+        // source as it passes through.
+        instance_->set_value("filmBreathEnabled", {0});
+        instance_->set_value("gateWeaveEnabled", {0});
     }
     void TearDown() override {
         instance_.reset();
