@@ -104,7 +104,8 @@ Post::Post(const void* command_queue, const State& state, const std::shared_ptr<
         add(output_blend_kernel, true, true);
     }
     if (state.gate_weave.present) {
-        // The weave reads around every texel, so it never runs in place.
+        // The weave reads around every texel and so takes its input from a copy of its own; the
+        // in-place flag steers only nested chains.
         gate_weave_kernel = std::make_shared<GateWeaveKernel>(command_queue, state, nullptr, nullptr,
                                                               wait_until_completed, library_path);
         add(gate_weave_kernel, true, false);
