@@ -10,7 +10,10 @@
 // 2^(2 × contrast); colour density, which moves colours away from their grey and darkens them with
 // their saturation as denser dyes do (or the reverse); and the analogue range limiter, which rolls
 // the highlights off towards paper white and keeps the blacks above the print's maximum density.
+#include <cstring>
+
 #include "metallib/colour.h"
+#include "metallib/half.h"
 
 using namespace tsln::kl;
 
@@ -91,10 +94,35 @@ struct FilmPrintLut {
 };
 TSLN_KERNEL(FilmPrintLut);
 
+// The print LUT's entries, read straight from its texels: the LUT is sampled four times per pixel,
+// so the general texel read is too slow here.
+class LutEntries {
+  public:
+    explicit LutEntries(const Texture& t)
+        : t_(t), half_(t.format() == Format::RGBA16Float), base_(t.get_width() ? t.texel(0) : nullptr) {
+        if (!base_) return;
+        row_ = t.get_height() > 1 ? size_t(t.texel(0, 1) - base_) : 0;
+        image_ = t.get_depth() > 1 ? size_t(t.texel(0, 0, 1) - base_) : 0;
+        texel_ = t.get_width() > 1 ? size_t(t.texel(1) - base_) : 0;
+    }
+    uint32_t size() const { return t_.get_width(); }
+    float3 at(uint32_t r, uint32_t g, uint32_t b) const {
+        if (!half_) return t_.read(r, g, b).xyz();
+        uint16_t h[3];
+        std::memcpy(h, base_ + b * image_ + g * row_ + r * texel_, sizeof h);
+        return {half_to_float(h[0]), half_to_float(h[1]), half_to_float(h[2])};
+    }
+
+  private:
+    Texture t_;
+    bool half_;
+    const std::byte* base_;
+    size_t row_ = 0, image_ = 0, texel_ = 0;
+};
+
 // Tetrahedral interpolation: four entries per look-up, and exact on the identity lattice.
-float3 lookup_tetrahedral(const Texture& t, const float3& c) {
-    const uint32_t n = t.get_width();
-    const float last = float(n - 1);
+float3 lookup_tetrahedral(const LutEntries& t, const float3& c) {
+    const float last = float(t.size() - 1);
     auto split = [&](float v, uint32_t& i0, float& f) {
         const float p = std::clamp(v, 0.0f, 1.0f) * last;
         const float b = std::min(std::floor(p), last - 1.0f);
@@ -106,7 +134,7 @@ float3 lookup_tetrahedral(const Texture& t, const float3& c) {
     split(c.x, r, fr);
     split(c.y, g, fg);
     split(c.z, b, fb);
-    auto at = [&](uint32_t dr, uint32_t dg, uint32_t db) { return t.read(r + dr, g + dg, b + db).xyz(); };
+    auto at = [&](uint32_t dr, uint32_t dg, uint32_t db) { return t.at(r + dr, g + dg, b + db); };
     const float3 c000 = at(0, 0, 0), c111 = at(1, 1, 1);
     if (fr >= fg) {
         if (fg >= fb) {
@@ -138,6 +166,7 @@ struct FilmPrint {
         texture_argument("source", 0), texture_argument("destination", 1), texture_argument("print_lut", 2),
         buffer_argument("strength", 3)};
     Texture source, destination, lut;
+    LutEntries entries;
     float strength;
     bool nothing_to_do;
     // A LUT of fewer than two entries per axis has no interpolation to offer: the print is skipped.
@@ -145,6 +174,7 @@ struct FilmPrint {
         : source(a.texture(0)),
           destination(a.texture(1)),
           lut(a.texture_or_empty(2)),
+          entries(lut),
           strength(lut.get_width() >= 2 && lut.get_height() >= 2 && lut.get_depth() >= 2
                        ? std::clamp(a.value<float>(3), 0.0f, 1.0f)
                        : 0.0f),
@@ -157,7 +187,7 @@ struct FilmPrint {
         const float3 inside = clamp(c, 0.0f, colour::kShaperTop);
         const float3 u{colour::shaper_encode(inside.x), colour::shaper_encode(inside.y),
                        colour::shaper_encode(inside.z)};
-        const float3 v = lookup_tetrahedral(lut, u);
+        const float3 v = lookup_tetrahedral(entries, u);
         float3 p{colour::shaper_decode(std::max(v.x, 0.0f)), colour::shaper_decode(std::max(v.y, 0.0f)),
                  colour::shaper_decode(std::max(v.z, 0.0f))};
         auto carry = [](float& out, float in, float edge) {
