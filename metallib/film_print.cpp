@@ -11,6 +11,9 @@
 // their saturation as denser dyes do (or the reverse); and the analogue range limiter, which rolls
 // the highlights off towards paper white and keeps the blacks above the print's maximum density.
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "metallib/colour.h"
 #include "metallib/half.h"
@@ -94,6 +97,23 @@ struct FilmPrintLut {
 };
 TSLN_KERNEL(FilmPrintLut);
 
+#if defined(__x86_64__)
+__attribute__((target("f16c"))) inline float3 half3_f16c(const std::byte* p) {
+    int64_t bits;
+    std::memcpy(&bits, p, sizeof bits);
+    alignas(16) float out[4];
+    _mm_store_ps(out, _mm_cvtph_ps(_mm_cvtsi64_si128(bits)));
+    return {out[0], out[1], out[2]};
+}
+inline bool has_f16c() {
+    return __builtin_cpu_supports("f16c");
+}
+#else
+inline bool has_f16c() {
+    return false;
+}
+#endif
+
 // The print LUT's entries, read straight from its texels: the LUT is sampled four times per pixel,
 // so the general texel read is too slow here.
 class LutEntries {
@@ -106,10 +126,17 @@ class LutEntries {
         texel_ = t.get_width() > 1 ? size_t(t.texel(1) - base_) : 0;
     }
     uint32_t size() const { return t_.get_width(); }
+    bool is_half() const { return half_; }
+    // Hardware conversion when the processor has it, else the portable one.
+    template <bool Hardware>
     float3 at(uint32_t r, uint32_t g, uint32_t b) const {
         if (!half_) return t_.read(r, g, b).xyz();
+        const std::byte* p = base_ + b * image_ + g * row_ + r * texel_;
+#if defined(__x86_64__)
+        if constexpr (Hardware) return half3_f16c(p);
+#endif
         uint16_t h[3];
-        std::memcpy(h, base_ + b * image_ + g * row_ + r * texel_, sizeof h);
+        std::memcpy(h, p, sizeof h);
         return {half_to_float(h[0]), half_to_float(h[1]), half_to_float(h[2])};
     }
 
@@ -121,6 +148,7 @@ class LutEntries {
 };
 
 // Tetrahedral interpolation: four entries per look-up, and exact on the identity lattice.
+template <bool Hardware>
 float3 lookup_tetrahedral(const LutEntries& t, const float3& c) {
     const float last = float(t.size() - 1);
     auto split = [&](float v, uint32_t& i0, float& f) {
@@ -134,7 +162,9 @@ float3 lookup_tetrahedral(const LutEntries& t, const float3& c) {
     split(c.x, r, fr);
     split(c.y, g, fg);
     split(c.z, b, fb);
-    auto at = [&](uint32_t dr, uint32_t dg, uint32_t db) { return t.at(r + dr, g + dg, b + db); };
+    auto at = [&](uint32_t dr, uint32_t dg, uint32_t db) {
+        return t.template at<Hardware>(r + dr, g + dg, b + db);
+    };
     const float3 c000 = at(0, 0, 0), c111 = at(1, 1, 1);
     if (fr >= fg) {
         if (fg >= fb) {
@@ -167,6 +197,7 @@ struct FilmPrint {
         buffer_argument("strength", 3)};
     Texture source, destination, lut;
     LutEntries entries;
+    bool hardware_half = has_f16c();
     float strength;
     bool nothing_to_do;
     // A LUT of fewer than two entries per axis has no interpolation to offer: the print is skipped.
@@ -183,11 +214,12 @@ struct FilmPrint {
 
     // Values beyond the LUT's domain take the print of the nearest edge, carried on as a gain
     // above the top and as an offset below 0, so the identity print stays the identity for them.
+    template <bool Hardware>
     float3 printed(const float3& c) const {
         const float3 inside = clamp(c, 0.0f, colour::kShaperTop);
         const float3 u{colour::shaper_encode(inside.x), colour::shaper_encode(inside.y),
                        colour::shaper_encode(inside.z)};
-        const float3 v = lookup_tetrahedral(entries, u);
+        const float3 v = lookup_tetrahedral<Hardware>(entries, u);
         float3 p{colour::shaper_decode(std::max(v.x, 0.0f)), colour::shaper_decode(std::max(v.y, 0.0f)),
                  colour::shaper_decode(std::max(v.z, 0.0f))};
         auto carry = [](float& out, float in, float edge) {
@@ -201,10 +233,19 @@ struct FilmPrint {
         carry(p.z, c.z, colour::kShaperTop);
         return p;
     }
+#if defined(__x86_64__)
+    __attribute__((target("f16c"))) float3 printed_f16c(const float3& c) const {
+        return printed<true>(c);
+    }
+#else
+    float3 printed_f16c(const float3& c) const {
+        return printed<false>(c);
+    }
+#endif
     void operator()(uint32_t x, uint32_t y, uint32_t z) const {
         colour::map_texel(source, destination, x, y, z, [&](const float3& c) {
             if (!(strength > 0.0f)) return c;
-            const float3 p = printed(c);
+            const float3 p = hardware_half ? printed_f16c(c) : printed<false>(c);
             return strength == 1.0f ? p : mix(c, p, strength);
         });
     }
