@@ -7,8 +7,7 @@
 #include <numeric>
 #include <vector>
 
-#include "mtl/command.h"
-#include "mtl/device.h"
+#include "gpu/gpu_fixture.h"
 
 using namespace tamsolen;
 
@@ -16,11 +15,7 @@ namespace {
 
 const std::string kLibrary = INSTALLED_KERNEL_LIBRARY;
 
-struct FastBlurTest : ::testing::Test {
-    mtl::Device* device = mtl::MTLCreateSystemDefaultDevice();
-    mtl::Ref<mtl::CommandQueue> queue = mtl::adopt(device->newCommandQueue());
-    const void* q() const { return queue.get(); }
-
+struct FastBlurTest : test::QueueFixture {
     std::shared_ptr<TextureHolder> frame(size_t width, size_t height,
                                          const std::vector<float>& pixels) const {
         TextureDesc d;

@@ -4,8 +4,7 @@
 
 #include <vector>
 
-#include "mtl/command.h"
-#include "mtl/device.h"
+#include "gpu/gpu_fixture.h"
 
 using namespace tamsolen;
 
@@ -49,11 +48,7 @@ State look_off(State s) {
     return s;
 }
 
-struct FilmTest : ::testing::Test {
-    mtl::Device* device = mtl::MTLCreateSystemDefaultDevice();
-    mtl::Ref<mtl::CommandQueue> queue = mtl::adopt(device->newCommandQueue());
-    const void* q() const { return queue.get(); }
-
+struct FilmTest : test::QueueFixture {
     std::shared_ptr<TextureHolder> frame(const std::vector<float>& pixels, size_t width,
                                          size_t height) const {
         TextureDesc d;
