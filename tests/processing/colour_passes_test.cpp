@@ -76,6 +76,12 @@ const std::vector<Neutral> neutral_cases() {
         {"vignette without opacity", maker<VignetteKernel>(), [](State& s) { s.vignette.opacity.value = 0; }},
         {"film expand", maker<FilmExpandKernel>(), nothing},
         {"film expand in luma mode", maker<FilmExpandKernel>(), [](State& s) { s.expand.value.mode = 1; }},
+        // Black and white points that meet would divide by zero: the picture is left as it is.
+        {"film expand with the points met", maker<FilmExpandKernel>(),
+         [](State& s) {
+             s.expand.blacks.value = 30;
+             s.expand.whites.value = 30;
+         }},
         {"colour head", maker<ColorHeadKernel>(), nothing},
         {"colour head preserving density", maker<ColorHeadKernel>(),
          [](State& s) { s.print.color_head.preserve_density = true; }},
