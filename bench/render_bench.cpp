@@ -19,6 +19,7 @@ namespace {
 constexpr int kWidth = 3840, kHeight = 2160;
 constexpr size_t kBytes = size_t(kWidth) * kHeight * 4 * sizeof(float);
 constexpr int kMemoryRenders = 100;
+const std::string kSwitchSuffix = "Enabled";
 
 struct Session {
     tamsolen::host::Host host;
@@ -43,6 +44,13 @@ struct Session {
         source.fill(0.25f, 0.5f, 0.75f, 1.0f);
         instance->set_clip_image("Source", &source);
         instance->set_text("precisionComputation", "normal");
+        // Every page off: each page's switch is a boolean named after the page, ending in "Enabled".
+        for (const auto& param : plugin.params()) {
+            const std::string& name = param.name;
+            if (param.type == kOfxParamTypeBoolean && name.size() > kSwitchSuffix.size() &&
+                name.compare(name.size() - kSwitchSuffix.size(), kSwitchSuffix.size(), kSwitchSuffix) == 0)
+                instance->set_value(name, {0.0});
+        }
     }
 };
 
