@@ -80,15 +80,7 @@ void BM_OpenCVGaussianBlur(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenCVGaussianBlur)->Arg(2)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Memcpy(benchmark::State& state) {
-    static std::vector<std::byte> from(kBytes, std::byte{1}), to(kBytes, std::byte{2});
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), kBytes);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
-}
-BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
+TAMSOLEN_MEMCPY_BASELINE(BM_Memcpy, kBytes);
 
 // How far the pass (which works at reduced size beyond radius 17) lies from OpenCV's exact blur,
 // away from the borders, where the two treat samples differently.

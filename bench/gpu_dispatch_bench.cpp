@@ -42,15 +42,7 @@ void BM_DispatchCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_DispatchCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Memcpy(benchmark::State& state) {
-    static std::vector<std::byte> from(kBytes, std::byte{1}), to(kBytes, std::byte{2});
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), kBytes);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
-}
-BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
+TAMSOLEN_MEMCPY_BASELINE(BM_Memcpy, kBytes);
 
 }  // namespace
 

@@ -144,15 +144,7 @@ BENCHMARK_TEMPLATE(BM_Pass, tamsolen::FilmPrintKernel)->Unit(benchmark::kMillise
 BENCHMARK_TEMPLATE(BM_Pass, tamsolen::ColorHeadKernel)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_TEMPLATE(BM_Pass, tamsolen::FilmSaturationKernel)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_FrameMemcpy(benchmark::State& state) {
-    static std::vector<std::byte> from(kFrameBytes, std::byte{1}), to(kFrameBytes, std::byte{2});
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), kFrameBytes);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFrameBytes));
-}
-BENCHMARK(BM_FrameMemcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
+TAMSOLEN_MEMCPY_BASELINE(BM_FrameMemcpy, kFrameBytes);
 
 // Measured before anything else grows the process: the source image is painted, the first render
 // brings the output image (both the host's), and whatever the peak rises by beyond those two is

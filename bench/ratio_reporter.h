@@ -4,7 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,4 +36,21 @@ inline int run_with_ratio(int argc, char** argv, const char* slow, const char* f
     return 0;
 }
 
+// The baseline every road is timed against: one memcpy of `bytes` bytes per iteration.
+inline void memcpy_baseline(benchmark::State& state, std::size_t bytes) {
+    std::vector<std::byte> from(bytes, std::byte{1}), to(bytes, std::byte{2});
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+
 }  // namespace tamsolen::bench
+
+// Registers the memcpy baseline under `name` for a frame of `bytes` bytes.
+#define TAMSOLEN_MEMCPY_BASELINE(name, bytes)           \
+    void name(benchmark::State& state) {                \
+        tamsolen::bench::memcpy_baseline(state, bytes); \
+    }                                                   \
+    BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseRealTime()

@@ -73,15 +73,7 @@ void BM_Render(benchmark::State& state) {
 }
 BENCHMARK(BM_Render)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Memcpy(benchmark::State& state) {
-    static std::vector<std::byte> from(kBytes, std::byte{1}), to(kBytes, std::byte{2});
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), kBytes);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
-}
-BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
+TAMSOLEN_MEMCPY_BASELINE(BM_Memcpy, kBytes);
 
 // The peak after the first render and after each tenth; a render that leaks a frame shows at once.
 void report_peak_memory() {
