@@ -148,7 +148,7 @@ Buffer* Device::newBufferWithLength(size_t length, ResourceOptions options) {
 Buffer* Device::newBufferWithBytes(const void* bytes, size_t length, ResourceOptions options) {
     if (!bytes) return nullptr;
     Buffer* buffer = newBufferWithLength(length, options);
-    if (buffer) std::memcpy(buffer->device_storage(), bytes, length);
+    if (buffer) copy_bytes(buffer->device_storage(), bytes, length);
     return buffer;
 }
 

@@ -1,5 +1,10 @@
 #include "mtl/resource.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -27,6 +32,29 @@ size_t bytes_per_pixel(PixelFormat format) {
         default:
             return 0;
     }
+}
+
+namespace {
+constexpr size_t kParallelCopyBytes = size_t(4) << 20;
+constexpr size_t kCopyChunkBytes = size_t(1) << 20;
+}  // namespace
+
+void copy_bytes(void* to, const void* from, size_t length) {
+    auto* target = static_cast<std::byte*>(to);
+    const auto* source = static_cast<const std::byte*>(from);
+    if (length < kParallelCopyBytes) {
+        if (length) std::memcpy(target, source, length);
+        return;
+    }
+    const size_t chunks = (length + kCopyChunkBytes - 1) / kCopyChunkBytes;
+    // Isolated: a thread waiting for its chunks must not pick up a command of a queue it holds.
+    tbb::this_task_arena::isolate([&] {
+        tbb::parallel_for(tbb::blocked_range<size_t>(0, chunks), [&](const tbb::blocked_range<size_t>& r) {
+            const size_t begin = r.begin() * kCopyChunkBytes;
+            const size_t end = std::min(length, r.end() * kCopyChunkBytes);
+            std::memcpy(target + begin, source + begin, end - begin);
+        });
+    });
 }
 
 namespace {
@@ -160,6 +188,15 @@ void for_each_row(const Texture& t, const Region& r, size_t bytesPerRow, size_t 
     }
 }
 
+// The bytes of a region of whole images packed as the texture packs them, else 0.
+size_t whole_block(const Texture& t, const Region& r, size_t bytesPerRow, size_t bytesPerImage) {
+    if (r.origin.x != 0 || r.origin.y != 0 || r.size.width != t.width() || r.size.height != t.height())
+        return 0;
+    if (bytesPerRow != t.bytes_per_row()) return 0;
+    if (r.size.depth > 1 && bytesPerImage != 0 && bytesPerImage != t.bytes_per_image()) return 0;
+    return r.size.depth * t.bytes_per_image();
+}
+
 void check_host_rows(const Texture& t, const Region& r, size_t bytesPerRow, size_t bytesPerImage,
                      const char* operation) {
     if (t.storageMode() == StorageMode::Private)
@@ -177,6 +214,8 @@ void Texture::replaceRegion(const Region& region, size_t level, size_t slice, co
     check_host_rows(*this, region, bytesPerRow, bytesPerImage, "replaceRegion");
     if (!bytes) throw ValidationError("replaceRegion: no bytes");
     const auto* source = static_cast<const std::byte*>(bytes);
+    if (const size_t n = whole_block(*this, region, bytesPerRow, bytesPerImage))
+        return copy_bytes(device_storage() + region.origin.z * bytes_per_image(), source, n);
     for_each_row(*this, region, bytesPerRow, bytesPerImage, [&](std::byte* texels, size_t offset, size_t n) {
         std::memcpy(texels, source + offset, n);
     });
@@ -192,6 +231,8 @@ void Texture::getBytes(void* bytes, size_t bytesPerRow, size_t bytesPerImage, co
     check_host_rows(*this, region, bytesPerRow, bytesPerImage, "getBytes");
     if (!bytes) throw ValidationError("getBytes: no bytes");
     auto* target = static_cast<std::byte*>(bytes);
+    if (const size_t n = whole_block(*this, region, bytesPerRow, bytesPerImage))
+        return copy_bytes(target, device_storage() + region.origin.z * bytes_per_image(), n);
     for_each_row(*this, region, bytesPerRow, bytesPerImage, [&](std::byte* texels, size_t offset, size_t n) {
         std::memcpy(target + offset, texels, n);
     });

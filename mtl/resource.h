@@ -23,6 +23,10 @@ class Error final : public Object {
     std::string description_;
 };
 
+// Copies `length` bytes between blocks that do not overlap; a frame-sized block is spread over the
+// cores, as one core alone cannot fill the memory bandwidth.
+void copy_bytes(void* to, const void* from, size_t length);
+
 // Host memory that stands for device memory. Freed blocks go back to a bounded pool keyed by size.
 class Storage {
   public:
