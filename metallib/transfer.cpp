@@ -1,6 +1,8 @@
 // Host frames to and from textures: a buffer of width × height × depth RGBA floats, row after
 // row, and a texture of any float format (16-bit textures round on write and widen on read).
-#include "metallib/kernel.h"
+#include <cstring>
+
+#include "metallib/rows.h"
 
 using namespace tsln::kl;
 
@@ -26,8 +28,17 @@ struct BufferToTexture {
     void operator()(uint32_t x, uint32_t y, uint32_t z) const {
         destination.write(pixels[index_of(destination, x, y, z)], x, y, z);
     }
+    // A float texture's row is the buffer's row as it stands.
+    void row(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
+        if (destination.format() == Format::RGBA32Float) {
+            std::memcpy(destination.texel(x_begin, y, z), &pixels[index_of(destination, x_begin, y, z)],
+                        size_t(x_end - x_begin) * sizeof(float4));
+            return;
+        }
+        for (uint32_t x = x_begin; x < x_end; ++x) (*this)(x, y, z);
+    }
 };
-TSLN_KERNEL(BufferToTexture);
+TSLN_ROW_KERNEL(BufferToTexture);
 
 struct TextureToBuffer {
     static constexpr const char* name = "kernel_texture_to_buffer";
@@ -41,7 +52,15 @@ struct TextureToBuffer {
     void operator()(uint32_t x, uint32_t y, uint32_t z) const {
         pixels[index_of(source, x, y, z)] = source.read(x, y, z);
     }
+    void row(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
+        if (source.format() == Format::RGBA32Float) {
+            std::memcpy(&pixels[index_of(source, x_begin, y, z)], source.texel(x_begin, y, z),
+                        size_t(x_end - x_begin) * sizeof(float4));
+            return;
+        }
+        for (uint32_t x = x_begin; x < x_end; ++x) (*this)(x, y, z);
+    }
 };
-TSLN_KERNEL(TextureToBuffer);
+TSLN_ROW_KERNEL(TextureToBuffer);
 
 }  // namespace
