@@ -17,6 +17,7 @@
 
 #include "metallib/colour.h"
 #include "metallib/half.h"
+#include "metallib/rows.h"
 
 using namespace tsln::kl;
 
@@ -98,15 +99,16 @@ struct FilmPrintLut {
 TSLN_KERNEL(FilmPrintLut);
 
 #if defined(__x86_64__)
-__attribute__((target("f16c"))) inline float3 half3_f16c(const std::byte* p) {
+__attribute__((target("f16c,sse4.1"))) inline float3 half3_f16c(const std::byte* p) {
     int64_t bits;
     std::memcpy(&bits, p, sizeof bits);
     alignas(16) float out[4];
     _mm_store_ps(out, _mm_cvtph_ps(_mm_cvtsi64_si128(bits)));
     return {out[0], out[1], out[2]};
 }
+// The printing rows take SSE4.1 as well, for floor in one instruction.
 inline bool has_f16c() {
-    return __builtin_cpu_supports("f16c");
+    return __builtin_cpu_supports("f16c") && __builtin_cpu_supports("sse4.1");
 }
 #else
 inline bool has_f16c() {
@@ -234,7 +236,7 @@ struct FilmPrint {
         return p;
     }
 #if defined(__x86_64__)
-    __attribute__((target("f16c"))) float3 printed_f16c(const float3& c) const {
+    __attribute__((target("f16c,sse4.1"))) float3 printed_f16c(const float3& c) const {
         return printed<true>(c);
     }
 #else
@@ -249,7 +251,42 @@ struct FilmPrint {
             return strength == 1.0f ? p : mix(c, p, strength);
         });
     }
+
+    // Float texels of equal sizes, printed along the row with the look-up inlined into the loop.
+    template <bool Hardware>
+    void print_row(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
+        const std::byte* in = source.texel(x_begin, y, z);
+        std::byte* out = destination.texel(x_begin, y, z);
+        for (uint32_t x = x_begin; x < x_end; ++x, in += sizeof(float4), out += sizeof(float4)) {
+            float4 c;
+            std::memcpy(&c, in, sizeof c);
+            const float3 p = printed<Hardware>(c.xyz());
+            const float4 result = colour::with_rgb(c, strength == 1.0f ? p : mix(c.xyz(), p, strength));
+            std::memcpy(out, &result, sizeof result);
+        }
+    }
+#if defined(__x86_64__)
+    __attribute__((target("f16c,sse4.1"), flatten)) void print_row_f16c(uint32_t y, uint32_t x_begin,
+                                                                        uint32_t x_end, uint32_t z) const {
+        print_row<true>(y, x_begin, x_end, z);
+    }
+#else
+    void print_row_f16c(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
+        print_row<false>(y, x_begin, x_end, z);
+    }
+#endif
+    void row(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
+        if (strength > 0.0f && source.extent() == destination.extent() &&
+            source.format() == Format::RGBA32Float && destination.format() == Format::RGBA32Float) {
+            if (hardware_half)
+                print_row_f16c(y, x_begin, x_end, z);
+            else
+                print_row<false>(y, x_begin, x_end, z);
+            return;
+        }
+        for (uint32_t x = x_begin; x < x_end; ++x) (*this)(x, y, z);
+    }
 };
-TSLN_KERNEL(FilmPrint);
+TSLN_ROW_KERNEL(FilmPrint);
 
 }  // namespace
