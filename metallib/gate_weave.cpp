@@ -7,8 +7,9 @@
 // The source is read linearly at the moved position of every output texel centre; outside the
 // source its edge texels are repeated, so a frame moved without zoom never shows a black border.
 #include <cmath>
+#include <cstring>
 
-#include "metallib/kernel.h"
+#include "metallib/rows.h"
 
 using namespace tsln::kl;
 
@@ -51,7 +52,48 @@ struct GateWeave {
         const float2 uv{ux * fx + uy * fy + u0, vx * fx + vy * fy + v0};
         destination.write(source.sample(linear_sampler, uv), x, y, z);
     }
+
+    // Float texels on both sides: the row's samples read straight from the source's rows.
+    void float_row(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
+        const float fy = float(y);
+        std::byte* out = destination.texel(x_begin, y, z);
+        for (uint32_t x = x_begin; x < x_end; ++x, out += sizeof(float4)) {
+            const float fx = float(x);
+            const float2 uv{ux * fx + uy * fy + u0, vx * fx + vy * fy + v0};
+            const float4 c = source.sample_linear_float4(uv);
+            std::memcpy(out, &c, sizeof c);
+        }
+    }
+#if defined(__x86_64__)
+    // Floor in one instruction where the processor has it.
+    __attribute__((target("sse4.1"), flatten)) void float_row_sse41(uint32_t y, uint32_t x_begin,
+                                                                    uint32_t x_end, uint32_t z) const {
+        float_row(y, x_begin, x_end, z);
+    }
+    static bool has_sse41() {
+        return __builtin_cpu_supports("sse4.1");
+    }
+#else
+    void float_row_sse41(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
+        float_row(y, x_begin, x_end, z);
+    }
+    static bool has_sse41() {
+        return false;
+    }
+#endif
+    void row(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
+        // A 2D source is read at slice 0 whatever z is, as sample() reads it.
+        if (source.format() == Format::RGBA32Float && destination.format() == Format::RGBA32Float &&
+            source.get_depth() == 1) {
+            if (has_sse41())
+                float_row_sse41(y, x_begin, x_end, z);
+            else
+                float_row(y, x_begin, x_end, z);
+            return;
+        }
+        for (uint32_t x = x_begin; x < x_end; ++x) (*this)(x, y, z);
+    }
 };
-TSLN_KERNEL(GateWeave);
+TSLN_ROW_KERNEL(GateWeave);
 
 }  // namespace

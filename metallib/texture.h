@@ -101,6 +101,19 @@ class Texture {
         return mix(plane(tz.i0), plane(tz.i1), tz.t);
     }
 
+    // sample(linear_sampler, uv) of a 2D rgba32float texture, its texels read without the format's
+    // dispatch; the caller checks the format.
+    float4 sample_linear_float4(const float2& uv) const {
+        const Taps tx = taps(uv.x, width_), ty = taps(uv.y, height_);
+        const std::byte* row0 = data_ + ty.i0 * bytes_per_row_;
+        const std::byte* row1 = data_ + ty.i1 * bytes_per_row_;
+        auto at = [](const std::byte* row, uint32_t i) {
+            return detail::load<float4>(row + size_t(i) * sizeof(float4));
+        };
+        return mix(mix(at(row0, tx.i0), at(row0, tx.i1), tx.t), mix(at(row1, tx.i0), at(row1, tx.i1), tx.t),
+                   ty.t);
+    }
+
     // The value for position (x, y, z) of a grid of `grid` size: the texel itself when the sizes
     // agree, else a linear sample at the position's normalised texel centre.
     float4 read_for(const Extent& grid, uint32_t x, uint32_t y = 0, uint32_t z = 0) const {
