@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "metallib/rows.h"
+#include "metallib/stream_copy.h"
 
 using namespace tsln::kl;
 
@@ -25,7 +26,7 @@ struct Pass {
             destination.format() == Format::RGBA32Float) {
             const std::byte* from = source.texel(x_begin, y, z);
             std::byte* to = destination.texel(x_begin, y, z);
-            if (from != to) std::memmove(to, from, size_t(x_end - x_begin) * sizeof(float4));
+            if (from != to) stream_copy(to, from, size_t(x_end - x_begin) * sizeof(float4));
             return;
         }
         for (uint32_t x = x_begin; x < x_end; ++x) (*this)(x, y, z);

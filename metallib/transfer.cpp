@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "metallib/rows.h"
+#include "metallib/stream_copy.h"
 
 using namespace tsln::kl;
 
@@ -31,7 +32,7 @@ struct BufferToTexture {
     // A float texture's row is the buffer's row as it stands.
     void row(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
         if (destination.format() == Format::RGBA32Float) {
-            std::memcpy(destination.texel(x_begin, y, z), &pixels[index_of(destination, x_begin, y, z)],
+            stream_copy(destination.texel(x_begin, y, z), &pixels[index_of(destination, x_begin, y, z)],
                         size_t(x_end - x_begin) * sizeof(float4));
             return;
         }
@@ -54,7 +55,7 @@ struct TextureToBuffer {
     }
     void row(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
         if (source.format() == Format::RGBA32Float) {
-            std::memcpy(&pixels[index_of(source, x_begin, y, z)], source.texel(x_begin, y, z),
+            stream_copy(&pixels[index_of(source, x_begin, y, z)], source.texel(x_begin, y, z),
                         size_t(x_end - x_begin) * sizeof(float4));
             return;
         }

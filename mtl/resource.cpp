@@ -10,6 +10,7 @@
 #include <deque>
 #include <mutex>
 
+#include "metallib/stream_copy.h"
 #include "mtl/device.h"
 
 namespace tamsolen::mtl {
@@ -52,7 +53,7 @@ void copy_bytes(void* to, const void* from, size_t length) {
         tbb::parallel_for(tbb::blocked_range<size_t>(0, chunks), [&](const tbb::blocked_range<size_t>& r) {
             const size_t begin = r.begin() * kCopyChunkBytes;
             const size_t end = std::min(length, r.end() * kCopyChunkBytes);
-            std::memcpy(target + begin, source + begin, end - begin);
+            tsln::kl::stream_copy(target + begin, source + begin, end - begin);
         });
     });
 }
