@@ -2,24 +2,16 @@
 
 #include <utility>
 
+#include "ofx/pages/page_support.h"
+
 namespace tamsolen::ofx {
 
 namespace {
 
+using pages::define_amount;
+using pages::read_at;
+
 constexpr const char* kTitle = "Film Breath";
-
-// The four amounts run over the range of their Limits, in whole steps.
-void define_amount(OFX::ImageEffectDescriptor& descriptor, const char* name, const char* label,
-                   const char* hint, OFX::PageParamDescriptor& page, OFX::GroupParamDescriptor& parent,
-                   const State::Limits& limits) {
-    define_slider(descriptor, name, label, hint, &page, &parent, limits.value, limits.min, limits.max, 1.0,
-                  true);
-}
-
-// Only the value moves; the range and its normalisation stay the state's.
-void read_at(const OFX::DoubleParam* param, double time, State::Limits& limits) {
-    if (param) limits.value = static_cast<float>(param->getValueAtTime(time));
-}
 
 }  // namespace
 

@@ -4,11 +4,14 @@
 
 #include "foundation/log.h"
 #include "gpu/singleton.h"
+#include "ofx/pages/page_support.h"
 #include "profiles/film_profile_storage.h"
 
 namespace tamsolen::ofx {
 
 namespace {
+
+using pages::read_at;
 
 using Settings::Main::Print::film_print_list;
 
@@ -47,12 +50,6 @@ OFX::BooleanParamDescriptor* define_switch(OFX::ImageEffectDescriptor& descripto
     return param;
 }
 
-void read_at(const OFX::DoubleParam* param, double time, float& value) {
-    if (param) value = static_cast<float>(param->getValueAtTime(time));
-}
-void read_at(const OFX::DoubleParam* param, double time, State::Limits& limits) {
-    read_at(param, time, limits.value);
-}
 void read(const OFX::BooleanParam* param, bool& value) {
     if (param) value = param->getValue();
 }

@@ -2,19 +2,16 @@
 
 #include <utility>
 
+#include "ofx/pages/page_support.h"
+
 namespace tamsolen::ofx {
 
 namespace {
 
-constexpr const char* kTitle = "Gate Weave";
+using pages::define_amount;
+using pages::read_at;
 
-// The amounts run over the range of their Limits, in whole steps.
-OFX::DoubleParamDescriptor* define_amount(OFX::ImageEffectDescriptor& descriptor, const char* name,
-                                          const char* label, const char* hint, OFX::PageParamDescriptor& page,
-                                          OFX::GroupParamDescriptor& parent, const State::Limits& limits) {
-    return define_slider(descriptor, name, label, hint, &page, &parent, limits.value, limits.min, limits.max,
-                         1.0, true);
-}
+constexpr const char* kTitle = "Gate Weave";
 
 // A switch holds one value at every time, and the picture follows it at once.
 void define_switch(OFX::ImageEffectDescriptor& descriptor, const char* name, const char* label,
@@ -27,11 +24,6 @@ void define_switch(OFX::ImageEffectDescriptor& descriptor, const char* name, con
     param->setAnimates(false);
     param->setParent(parent);
     page.addChild(*param);
-}
-
-// Only the value moves; the range and its normalisation stay the state's.
-void read_at(const OFX::DoubleParam* param, double time, State::Limits& limits) {
-    if (param) limits.value = static_cast<float>(param->getValueAtTime(time));
 }
 
 }  // namespace
