@@ -47,9 +47,15 @@ int run_group(const TSLN_KL_Arguments* arguments, const TSLN_KL_Group* group, ch
         const uint32_t x_end = std::min(group->origin.x + group->size.x, out.width);
         const uint32_t y_end = std::min(group->origin.y + group->size.y, out.height);
         const uint32_t z_end = std::min(group->origin.z + group->size.z, out.depth);
+        if (group->origin.x >= x_end) return 0;
         for (uint32_t z = group->origin.z; z < z_end; ++z)
-            for (uint32_t y = group->origin.y; y < y_end; ++y)
-                for (uint32_t x = group->origin.x; x < x_end; ++x) function(x, y, z);
+            for (uint32_t y = group->origin.y; y < y_end; ++y) {
+                // A function with a row form takes the group's rows whole (see metallib/rows.h).
+                if constexpr (requires { function.row(y, x_end, x_end, z); })
+                    function.row(y, group->origin.x, x_end, z);
+                else
+                    for (uint32_t x = group->origin.x; x < x_end; ++x) function(x, y, z);
+            }
         return 0;
     } catch (const std::exception& e) {
         std::snprintf(message, message_size, "%s", e.what());

@@ -12,32 +12,10 @@
 namespace tsln::kl::detail {
 
 template <class F>
-int run_rows(const TSLN_KL_Arguments* arguments, const TSLN_KL_Group* group, char* message,
-             size_t message_size) noexcept {
-    try {
-        const Arguments table(*arguments);
-        const F function(table);
-        const Extent out = function.extent();
-        const uint32_t x_end = std::min(group->origin.x + group->size.x, out.width);
-        const uint32_t y_end = std::min(group->origin.y + group->size.y, out.height);
-        const uint32_t z_end = std::min(group->origin.z + group->size.z, out.depth);
-        if (group->origin.x >= x_end) return 0;
-        for (uint32_t z = group->origin.z; z < z_end; ++z)
-            for (uint32_t y = group->origin.y; y < y_end; ++y) function.row(y, group->origin.x, x_end, z);
-        return 0;
-    } catch (const std::exception& e) {
-        std::snprintf(message, message_size, "%s", e.what());
-    } catch (...) {
-        std::snprintf(message, message_size, "%s", "unknown failure in a compute function");
-    }
-    return 1;
-}
-
-template <class F>
 TSLN_KL_Function row_function_of(const char* name) {
-    TSLN_KL_Function f = function_of<F>(name);
-    f.entry = &run_rows<F>;
-    return f;
+    static_assert(
+        requires(const F& f, uint32_t v) { f.row(v, v, v, v); }, "a row kernel needs row()");
+    return function_of<F>(name);
 }
 
 }  // namespace tsln::kl::detail
