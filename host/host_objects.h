@@ -147,6 +147,12 @@ Interact* interact_from(OfxInteractHandle handle);
 
 // Builds a parameter with the standard's defaults for its type; null for an unknown type.
 std::unique_ptr<Param> make_param(const std::string& type, const std::string& name);
+// An instance's parameter, holding its descriptor's default.
+std::unique_ptr<Param> make_param_instance(const Param& descriptor, Effect& instance);
+// An instance's clip, saying what its pixels are.
+std::unique_ptr<Clip> make_clip_instance(const Clip& descriptor, Effect& instance);
+// The bounds the output image gets at a render.
+OfxRectI output_bounds(Effect& e);
 void record_change(Param& param, const char* reason, double time);
 // Sets the value, or the key at key_time; without a time a parameter with keys gets a key at the
 // instance's current time.
@@ -154,7 +160,18 @@ void store_value(Param& param, std::optional<double> key_time, const std::vector
                  const std::string& text);
 
 const OfxParameterSuiteV1* parameter_suite();
+const OfxInteractSuiteV1* interact_suite();
 const void* fetch_suite(OfxPropertySetHandle host, const char* name, int version);
+
+// The image-effect suite's clip members.
+OfxStatus clip_define(OfxImageEffectHandle handle, const char* name, OfxPropertySetHandle* props);
+OfxStatus clip_get_handle(OfxImageEffectHandle handle, const char* name, OfxImageClipHandle* clip,
+                          OfxPropertySetHandle* props);
+OfxStatus clip_get_property_set(OfxImageClipHandle handle, OfxPropertySetHandle* props);
+OfxStatus clip_get_image(OfxImageClipHandle handle, OfxTime time, const OfxRectD* region,
+                         OfxPropertySetHandle* image);
+OfxStatus clip_release_image(OfxPropertySetHandle handle);
+OfxStatus clip_get_region_of_definition(OfxImageClipHandle handle, OfxTime time, OfxRectD* bounds);
 
 }  // namespace tamsolen::host::detail
 

@@ -1,10 +1,16 @@
-// The parameter model (values, keyframes, interpolation) and the parameter suite.
+// Parameters: the model (values, keyframes, interpolation), the parameter suite, and the edits a
+// user makes through the host.
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
 
 #include "host/host_objects.h"
 
@@ -467,4 +473,205 @@ const OfxParameterSuiteV1* parameter_suite() {
     return &kParamSuite;
 }
 
+std::unique_ptr<Param> make_param_instance(const Param& dp, Effect& instance) {
+    auto ip = std::make_unique<Param>();
+    ip->effect = &instance;
+    ip->name = dp.name;
+    ip->type = dp.type;
+    ip->props = dp.props;
+    ip->dimension = dp.dimension;
+    ip->is_text = dp.is_text;
+    ip->is_integral = dp.is_integral;
+    ip->has_value = dp.has_value;
+    ip->props.set_string(kOfxPropType, kOfxTypeParameterInstance);
+    ip->props.set_int(kOfxParamPropHasHostOverlayHandle,
+                      instance.core->options.native_overlay_params.count(dp.name) ? 1 : 0);
+    if (ip->has_value) {
+        if (ip->is_text) {
+            ip->text = ip->props.get_string(kOfxParamPropDefault);
+        } else {
+            ip->value.assign(static_cast<std::size_t>(ip->dimension), 0.0);
+            for (int i = 0; i < ip->dimension; ++i) {
+                ip->value[static_cast<std::size_t>(i)] = ip->is_integral
+                                                             ? ip->props.get_int(kOfxParamPropDefault, i)
+                                                             : ip->props.get_double(kOfxParamPropDefault, i);
+            }
+        }
+    }
+    return ip;
+}
+
 }  // namespace tamsolen::host::detail
+
+namespace tamsolen::host {
+
+using detail::Effect;
+using detail::Param;
+
+namespace {
+
+Param& require(Effect& e, const std::string& name) {
+    Param* p = e.find_param(name);
+    if (!p) throw std::invalid_argument("the plug-in has no parameter \"" + name + "\"");
+    return *p;
+}
+
+void store_user(Param& p, std::optional<double> time, const std::vector<double>& values,
+                const std::string& text) {
+    if (!p.has_value) throw std::invalid_argument("parameter \"" + p.name + "\" holds no value");
+    if (!p.is_text && values.size() != static_cast<std::size_t>(p.dimension))
+        throw std::invalid_argument("parameter \"" + p.name + "\" takes " + std::to_string(p.dimension) +
+                                    " value(s)");
+    detail::store_value(p, time, values, text);
+}
+
+void user_changed(Effect& e, Param& p, double time) {
+    detail::record_change(p, kOfxChangeUserEdited, time);
+    e.send_changed(p.name, kOfxTypeParameter, kOfxChangeUserEdited, time);
+}
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+bool parse_number(const std::string& text, double& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtod(text.c_str(), &end);
+    return errno == 0 && end && *end == '\0' && std::isfinite(out);
+}
+
+bool parse_index(const std::string& text, int& out) {
+    double v = 0;
+    if (!parse_number(text, v) || v != std::floor(v) || v < 0 || v > 1e9) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+int option_index(const Param& p, const std::string& value, const char* names_property,
+                 const char* labels_property) {
+    int n = p.props.dimension(names_property);
+    int index = 0;
+    if (parse_index(value, index) && index < n) return index;
+    for (int i = 0; i < n; ++i)
+        if (p.props.get_string(names_property, i) == value) return i;
+    for (int i = 0; i < p.props.dimension(labels_property); ++i)
+        if (p.props.get_string(labels_property, i) == value) return i;
+    std::string options;
+    for (int i = 0; i < n; ++i) options += (i ? ", " : "") + p.props.get_string(names_property, i);
+    throw std::invalid_argument("\"" + value + "\" is not an option of \"" + p.name +
+                                "\" (options: " + options + ")");
+}
+
+}  // namespace
+
+bool Instance::has_param(const std::string& name) const {
+    return effect_->find_param(name) != nullptr;
+}
+
+std::string Instance::param_type(const std::string& name) const {
+    return require(*effect_, name).type;
+}
+
+PropertySet& Instance::param_props(const std::string& name) {
+    return require(*effect_, name).props;
+}
+
+std::vector<double> Instance::value(const std::string& name, std::optional<double> time) const {
+    const Param& p = require(*effect_, name);
+    return p.value_at(time.value_or(effect_->time));
+}
+
+std::string Instance::text(const std::string& name, std::optional<double> time) const {
+    const Param& p = require(*effect_, name);
+    return p.text_at(time.value_or(effect_->time));
+}
+
+void Instance::set_value(const std::string& name, const std::vector<double>& value) {
+    Param& p = require(*effect_, name);
+    store_user(p, std::nullopt, value, {});
+    user_changed(*effect_, p, effect_->time);
+}
+
+void Instance::set_text(const std::string& name, const std::string& text) {
+    Param& p = require(*effect_, name);
+    if (!p.is_text) throw std::invalid_argument("parameter \"" + name + "\" does not hold text");
+    store_user(p, std::nullopt, {}, text);
+    user_changed(*effect_, p, effect_->time);
+}
+
+void Instance::set_key(const std::string& name, double time, const std::vector<double>& value) {
+    Param& p = require(*effect_, name);
+    store_user(p, time, value, {});
+    user_changed(*effect_, p, time);
+}
+
+void Instance::set_text_key(const std::string& name, double time, const std::string& text) {
+    Param& p = require(*effect_, name);
+    if (!p.is_text) throw std::invalid_argument("parameter \"" + name + "\" does not hold text");
+    store_user(p, time, {}, text);
+    user_changed(*effect_, p, time);
+}
+
+void Instance::set_from_text(const std::string& name, const std::string& value, std::optional<double> time) {
+    Param& p = require(*effect_, name);
+    double at = time.value_or(effect_->time);
+    if (p.type == kOfxParamTypePushButton) {
+        if (time) throw std::invalid_argument("push button \"" + name + "\" has no keyframes");
+        press(name);
+        return;
+    }
+    if (!p.has_value) throw std::invalid_argument("parameter \"" + name + "\" holds no value");
+    std::vector<double> values;
+    std::string text;
+    if (p.type == kOfxParamTypeString || p.type == kOfxParamTypeCustom) {
+        text = value;
+    } else if (p.type == kOfxParamTypeStrChoice) {
+        text = p.props.get_string(kOfxParamPropChoiceEnum,
+                                  option_index(p, value, kOfxParamPropChoiceEnum, kOfxParamPropChoiceOption));
+    } else if (p.type == kOfxParamTypeChoice) {
+        values = {double(option_index(p, value, kOfxParamPropChoiceOption, kOfxParamPropChoiceLabelOption))};
+    } else if (p.type == kOfxParamTypeBoolean) {
+        std::string v = lower(value);
+        if (v == "1" || v == "true") {
+            values = {1};
+        } else if (v == "0" || v == "false") {
+            values = {0};
+        } else {
+            throw std::invalid_argument("\"" + value + "\" is not a boolean for \"" + name +
+                                        "\" (use 0, 1, true or false)");
+        }
+    } else {
+        std::size_t start = 0;
+        while (start <= value.size()) {
+            std::size_t comma = value.find(',', start);
+            std::string part =
+                value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            double v = 0;
+            if (!parse_number(part, v))
+                throw std::invalid_argument("\"" + value + "\" is not a number for \"" + name + "\"");
+            if (p.is_integral && v != std::floor(v))
+                throw std::invalid_argument("\"" + value + "\" is not an integer for \"" + name + "\"");
+            values.push_back(v);
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+        // One number sets every component.
+        if (values.size() == 1 && p.dimension > 1)
+            values.assign(static_cast<std::size_t>(p.dimension), values[0]);
+    }
+    store_user(p, time, values, text);
+    user_changed(*effect_, p, at);
+}
+
+void Instance::press(const std::string& button) {
+    Param& p = require(*effect_, button);
+    if (p.type != kOfxParamTypePushButton)
+        throw std::invalid_argument("\"" + button + "\" is not a push button");
+    detail::record_change(p, kOfxChangeUserEdited, effect_->time);
+    effect_->send_changed(p.name, kOfxTypeParameter, kOfxChangeUserEdited, effect_->time);
+}
+
+}  // namespace tamsolen::host

@@ -1,4 +1,5 @@
-// The image-effect, message, memory, multi-thread and interact suites, and fetchSuite.
+// fetchSuite, and the suites that belong to no one concern: the image-effect suite's table with its
+// effect and memory members, the message, memory and multi-thread suites.
 
 #include <atomic>
 #include <cstdarg>
@@ -16,16 +17,6 @@ namespace tamsolen::host::detail {
 Effect* effect_from(OfxImageEffectHandle handle) {
     auto* e = reinterpret_cast<Effect*>(handle);
     return e && e->magic == kEffectMagic ? e : nullptr;
-}
-
-Clip* clip_from(OfxImageClipHandle handle) {
-    auto* c = reinterpret_cast<Clip*>(handle);
-    return c && c->magic == kClipMagic ? c : nullptr;
-}
-
-Interact* interact_from(OfxInteractHandle handle) {
-    auto* i = reinterpret_cast<Interact*>(handle);
-    return i && i->magic == kInteractMagic ? i : nullptr;
 }
 
 namespace {
@@ -47,136 +38,6 @@ OfxStatus get_param_set(OfxImageEffectHandle handle, OfxParamSetHandle* set) {
     Effect* e = effect_from(handle);
     if (!e || !set) return kOfxStatErrBadHandle;
     *set = reinterpret_cast<OfxParamSetHandle>(&e->param_set);
-    return kOfxStatOK;
-}
-
-OfxStatus clip_define(OfxImageEffectHandle handle, const char* name, OfxPropertySetHandle* props) {
-    Effect* e = effect_from(handle);
-    if (!e || e->is_instance) return kOfxStatErrBadHandle;
-    if (!name) return kOfxStatErrValue;
-    if (Clip* existing = e->find_clip(name)) {
-        if (props) *props = existing->props.handle();
-        return kOfxStatOK;
-    }
-    auto clip = std::make_unique<Clip>();
-    clip->effect = e;
-    clip->name = name;
-    PropertySet& s = clip->props;
-    s.define(kOfxPropType, Property::of_strings({kOfxTypeClip}));
-    s.define(kOfxPropName, Property::of_strings({name}));
-    s.define(kOfxPropLabel, Property::of_strings({name}));
-    s.define(kOfxImageEffectPropSupportedComponents, Property::of_strings({}));
-    s.define(kOfxImageEffectPropTemporalClipAccess, Property::of_ints({0}));
-    s.define(kOfxImageClipPropOptional, Property::of_ints({0}));
-    s.define(kOfxImageClipPropIsMask, Property::of_ints({0}));
-    s.define(kOfxImageEffectPropSupportsTiles, Property::of_ints({1}));
-    s.define(kOfxImageClipPropFieldExtraction, Property::of_strings({kOfxImageFieldDoubled}));
-    if (props) *props = s.handle();
-    e->clips.push_back(std::move(clip));
-    return kOfxStatOK;
-}
-
-OfxStatus clip_get_handle(OfxImageEffectHandle handle, const char* name, OfxImageClipHandle* clip,
-                          OfxPropertySetHandle* props) {
-    Effect* e = effect_from(handle);
-    if (!e) return kOfxStatErrBadHandle;
-    if (!name) return kOfxStatErrUnknown;
-    Clip* c = e->find_clip(name);
-    if (!c) return kOfxStatErrUnknown;
-    if (clip) *clip = reinterpret_cast<OfxImageClipHandle>(c);
-    if (props) *props = c->props.handle();
-    return kOfxStatOK;
-}
-
-OfxStatus clip_get_property_set(OfxImageClipHandle handle, OfxPropertySetHandle* props) {
-    Clip* c = clip_from(handle);
-    if (!c || !props) return kOfxStatErrBadHandle;
-    *props = c->props.handle();
-    return kOfxStatOK;
-}
-
-OfxStatus clip_get_image(OfxImageClipHandle handle, OfxTime time, const OfxRectD*,
-                         OfxPropertySetHandle* out) {
-    Clip* c = clip_from(handle);
-    if (!c || !out) return kOfxStatErrBadHandle;
-    Effect& e = *c->effect;
-    Image* image = nullptr;
-    if (c->name == kOfxImageEffectOutputClipName) {
-        if (!e.output.empty()) image = &e.output;
-    } else if (c->image) {
-        image = const_cast<Image*>(c->image);
-    }
-    if (!image) return kOfxStatFailed;
-
-    auto record = std::make_unique<ImageRecord>();
-    record->clip = c;
-    record->image = image;
-    void* data = image->data();
-    const HostOptions& options = e.core->options;
-    if (options.metal_render && options.metal_buffer) {
-        record->device = options.metal_buffer(image->data(), image->byte_size());
-        data = record->device;
-    }
-    PropertySet& s = record->props;
-    s.owner = record.get();
-    const OfxRectI& b = image->bounds();
-    s.set_string(kOfxPropType, kOfxTypeImage);
-    s.set_pointer(kOfxImagePropData, data);
-    s.set(kOfxImagePropBounds, Property::of_ints({b.x1, b.y1, b.x2, b.y2}));
-    s.set(kOfxImagePropRegionOfDefinition, Property::of_ints({b.x1, b.y1, b.x2, b.y2}));
-    s.set_int(kOfxImagePropRowBytes, image->row_bytes());
-    s.set_string(kOfxImageEffectPropPixelDepth,
-                 c->props.get_string(kOfxImageEffectPropPixelDepth, 0, kOfxBitDepthFloat));
-    s.set_string(kOfxImageEffectPropComponents,
-                 c->props.get_string(kOfxImageEffectPropComponents, 0, kOfxImageComponentRGBA));
-    s.set_string(kOfxImageEffectPropPreMultiplication, kOfxImageUnPreMultiplied);
-    s.set_double(kOfxImagePropPixelAspectRatio, 1.0);
-    s.set(kOfxImageEffectPropRenderScale, Property::of_doubles({1.0, 1.0}));
-    s.set_string(kOfxImagePropField, kOfxImageFieldNone);
-    s.set_string(kOfxImagePropUniqueIdentifier, c->name + "@" + std::to_string(time));
-    *out = s.handle();
-    std::lock_guard lock(e.core->mutex);
-    e.images.push_back(std::move(record));
-    return kOfxStatOK;
-}
-
-void finish_image(Core& core, ImageRecord& record) {
-    const HostOptions& options = core.options;
-    if (record.device && options.metal_buffer_release)
-        options.metal_buffer_release(record.device, record.image->data(), record.image->byte_size());
-}
-
-OfxStatus clip_release_image(OfxPropertySetHandle handle) {
-    PropertySet* props = PropertySet::from(handle);
-    if (!props) return kOfxStatErrBadHandle;
-    // An image's property set knows its record; the record knows the instance that handed it out.
-    auto* record = static_cast<ImageRecord*>(props->owner);
-    if (!record || props->get_string(kOfxPropType) != kOfxTypeImage || !record->clip)
-        return kOfxStatErrBadHandle;
-    Effect& e = *record->clip->effect;
-    std::lock_guard lock(e.core->mutex);
-    for (auto it = e.images.begin(); it != e.images.end(); ++it) {
-        if (it->get() == record) {
-            finish_image(*e.core, *record);
-            e.images.erase(it);
-            return kOfxStatOK;
-        }
-    }
-    return kOfxStatErrBadHandle;
-}
-
-OfxStatus clip_get_region_of_definition(OfxImageClipHandle handle, OfxTime, OfxRectD* bounds) {
-    Clip* c = clip_from(handle);
-    if (!c || !bounds) return kOfxStatErrBadHandle;
-    const Image* image = c->name == kOfxImageEffectOutputClipName ? &c->effect->output : c->image;
-    if (!image || image->empty()) {
-        double w = c->effect->props.get_double(kOfxImageEffectPropProjectSize, 0);
-        double h = c->effect->props.get_double(kOfxImageEffectPropProjectSize, 1);
-        *bounds = {0, 0, w, h};
-        return kOfxStatOK;
-    }
-    const OfxRectI& b = image->bounds();
-    *bounds = {double(b.x1), double(b.y1), double(b.x2), double(b.y2)};
     return kOfxStatOK;
 }
 
@@ -402,30 +263,6 @@ const OfxMultiThreadSuiteV1 kThreadSuite = {
     mutex_try_lock,
 };
 
-// ---------------------------------------------------------------------------------------------
-// Interact suite
-
-OfxStatus interact_swap_buffers(OfxInteractHandle handle) {
-    return interact_from(handle) ? kOfxStatOK : kOfxStatErrBadHandle;
-}
-
-OfxStatus interact_redraw(OfxInteractHandle handle) {
-    Interact* i = interact_from(handle);
-    if (!i) return kOfxStatErrBadHandle;
-    std::lock_guard lock(i->effect->core->mutex);
-    ++i->effect->core->records.redraws;
-    return kOfxStatOK;
-}
-
-OfxStatus interact_get_property_set(OfxInteractHandle handle, OfxPropertySetHandle* props) {
-    Interact* i = interact_from(handle);
-    if (!i || !props) return kOfxStatErrBadHandle;
-    *props = i->props.handle();
-    return kOfxStatOK;
-}
-
-const OfxInteractSuiteV1 kInteractSuite = {interact_swap_buffers, interact_redraw, interact_get_property_set};
-
 }  // namespace
 
 void set_current_core(Core* core) {
@@ -448,12 +285,8 @@ const void* fetch_suite(OfxPropertySetHandle host, const char* name, int version
     if (suite == kOfxMessageSuite && (version == 1 || version == 2)) return &kMessageSuite;
     if (suite == kOfxMemorySuite && version == 1) return &kMemorySuite;
     if (suite == kOfxMultiThreadSuite && version == 1) return &kThreadSuite;
-    if (suite == kOfxInteractSuite && version == 1) return &kInteractSuite;
+    if (suite == kOfxInteractSuite && version == 1) return interact_suite();
     return nullptr;
-}
-
-void release_image(Core& core, ImageRecord& record) {
-    finish_image(core, record);
 }
 
 }  // namespace tamsolen::host::detail
