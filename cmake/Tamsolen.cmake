@@ -4,6 +4,9 @@
 set(TAMSOLEN_BUNDLE_DIR ${CMAKE_BINARY_DIR}/Tamsolen.ofx.bundle)
 set(TAMSOLEN_BUNDLE_BINARY_DIR ${TAMSOLEN_BUNDLE_DIR}/Contents/Linux-x86-64)
 set(TAMSOLEN_BUNDLE_RESOURCES_DIR ${TAMSOLEN_BUNDLE_DIR}/Contents/Resources)
+# Beside it, never installed: the same plug-in registered with every page, for tests.
+set(TAMSOLEN_FULL_BUNDLE_DIR ${CMAKE_BINARY_DIR}/TamsolenFull.ofx.bundle)
+set(TAMSOLEN_FULL_BUNDLE_RESOURCES_DIR ${TAMSOLEN_FULL_BUNDLE_DIR}/Contents/Resources)
 
 find_package(GTest QUIET)
 

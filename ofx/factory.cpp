@@ -194,7 +194,7 @@ void Factory::describeInContext(OFX::ImageEffectDescriptor& descriptor, OFX::Con
 }
 
 OFX::ImageEffect* Factory::createInstance(OfxImageEffectHandle handle, OFX::ContextEnum) {
-    return new Plugin(handle, user_);
+    return new Plugin(handle, user_, label_, group_, group2_, prefix_);
 }
 
 }  // namespace TamsolenBreathMetal_x86_64::v6

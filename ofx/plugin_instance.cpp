@@ -48,32 +48,37 @@ constexpr Page kProcessingOrder[] = {
     Page::export_lut,
 };
 
-// The state's page flags for the first mask.
-void set_presence(State& s, Group group) {
-    if (plugin::has_page(group, Page::input)) {
+// The state's page flags for the first mask, for the pages this instance has: a bit whose page is
+// not part of the build adds nothing, so the state keeps that record out of the picture.
+void set_presence(State& s, Group group, const std::map<Page, std::shared_ptr<EffectContext>>& made) {
+    auto has = [&made](Page page) {
+        const auto it = made.find(page);
+        return it != made.end() && it->second != nullptr;
+    };
+    if (has(Page::input)) {
         s.input.enabled = true;
         s.input.camera.present = plugin::any(group, Group::camera);
         s.input.ca_reduction.present = plugin::any(group, Group::ca_reduction);
     } else {
         s.input.present = false;
     }
-    s.film.present = plugin::has_page(group, Page::film_profile);
-    s.film_compression.present = plugin::has_page(group, Page::film_compression);
-    s.expand.present = plugin::has_page(group, Page::film_expand);
-    const bool print = plugin::has_page(group, Page::film_print);
+    s.film.present = has(Page::film_profile);
+    s.film_compression.present = has(Page::film_compression);
+    s.expand.present = has(Page::film_expand);
+    const bool print = has(Page::film_print);
     s.print.present = print && plugin::print_correction_defined(group);
     s.print.color_head.present = print && plugin::color_head_defined(group);
     s.print.print_media.present = print && plugin::any(group, Group::print_media);
-    s.output.false_colors.present = plugin::has_page(group, Page::monitor_colors);
-    s.grain.present = plugin::has_page(group, Page::grain);
-    s.halation.present = plugin::has_page(group, Page::halation);
-    s.bloom.present = plugin::has_page(group, Page::bloom);
-    s.vignette.present = plugin::has_page(group, Page::vignette);
-    s.film_breath.present = plugin::has_page(group, Page::film_breath);
-    s.gate_weave.present = plugin::has_page(group, Page::gate_weave);
-    s.output.present = plugin::has_page(group, Page::output);
-    s.blur.present = plugin::has_page(group, Page::blur);
-    s.color_checker.present = plugin::has_page(group, Page::color_checker);
+    s.output.false_colors.present = has(Page::monitor_colors);
+    s.grain.present = has(Page::grain);
+    s.halation.present = has(Page::halation);
+    s.bloom.present = has(Page::bloom);
+    s.vignette.present = has(Page::vignette);
+    s.film_breath.present = has(Page::film_breath);
+    s.gate_weave.present = has(Page::gate_weave);
+    s.output.present = has(Page::output);
+    s.blur.present = has(Page::blur);
+    s.color_checker.present = has(Page::color_checker);
 }
 
 bool is_float_rgba(OFX::Clip* clip) {
@@ -95,7 +100,7 @@ Interaction::Interaction(OfxImageEffectHandle handle, std::shared_ptr<platform::
       prefix(prefix) {
     std::map<Page, std::shared_ptr<EffectContext>> made;
     for (Page page : kCreationOrder) made[page] = make_context(page, group, group2, this->user, this);
-    set_presence(state, group);
+    set_presence(state, group, made);
     for (Page page : kProcessingOrder) contexts.push_back(made[page]);
 
     if (paramExists(names::precision)) precision = fetchStrChoiceParam(names::precision);
@@ -139,6 +144,10 @@ Plugin::Plugin(OfxImageEffectHandle handle, const std::shared_ptr<platform::User
                SeedSource seed_source)
     : Interaction(handle, user, registration::label, registration::group, registration::group2,
                   registration::identifier_prefix, std::move(seed_source)) {}
+
+Plugin::Plugin(OfxImageEffectHandle handle, const std::shared_ptr<platform::User>& user,
+               const std::string& label, plugin::Group group, plugin::Group group2, const std::string& prefix)
+    : Interaction(handle, user, label, group, group2, prefix) {}
 
 Plugin::~Plugin() = default;
 

@@ -63,6 +63,9 @@ class Plugin : public Interaction {
     Plugin(OfxImageEffectHandle handle, const std::shared_ptr<platform::User>& user);
     // Tests seed the animation.
     Plugin(OfxImageEffectHandle handle, const std::shared_ptr<platform::User>& user, SeedSource seed_source);
+    // An instance of a factory registered with its own label, masks and identifier prefix.
+    Plugin(OfxImageEffectHandle handle, const std::shared_ptr<platform::User>& user, const std::string& label,
+           plugin::Group group, plugin::Group group2, const std::string& prefix);
     ~Plugin() override;
 
     void render(const OFX::RenderArguments& args) override;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +22,13 @@ namespace tamsolen::ofx::testing {
 inline constexpr const char* plugin_bundle = TAMSOLEN_PLUGIN_BUNDLE;
 inline constexpr const char* probe_bundle = TAMSOLEN_TEST_PROBE_BUNDLE;
 inline constexpr const char* plugin_id = "com.tamsolen.breath.v6";
+// The same plug-in with every page: first mask 0x17FFFF, second mask 0. The environment variables
+// below (hexadecimal) replace the masks; they are read when the bundle is opened, so set them
+// before (see use_full_masks).
+inline constexpr const char* full_bundle = TAMSOLEN_FULL_BUNDLE;
+inline constexpr const char* full_id = "com.tamsolen.test.full";
+inline constexpr const char* full_group_variable = "TAMSOLEN_FULL_GROUP";
+inline constexpr const char* full_group2_variable = "TAMSOLEN_FULL_GROUP2";
 
 class DataHome : public ::testing::Test {
   protected:
@@ -41,6 +49,18 @@ class DataHome : public ::testing::Test {
 
     std::filesystem::path home_;
 };
+
+// Registers the full bundle with these masks when it is opened next in this process. Each test
+// runs in a process of its own, so the masks last for the test.
+inline void use_full_masks(std::uint32_t group, std::uint32_t group2) {
+    auto hex = [](std::uint32_t bits) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%X", bits);
+        return std::string(text);
+    };
+    ::setenv(full_group_variable, hex(group).c_str(), 1);
+    ::setenv(full_group2_variable, hex(group2).c_str(), 1);
+}
 
 // Loads the bundle's only plug-in and describes it in `context`; each step must succeed.
 inline host::Plugin* describe(host::Host& host, const std::string& bundle,
