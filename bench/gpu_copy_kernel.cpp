@@ -5,11 +5,15 @@ using namespace tsln::kl;
 
 namespace {
 struct Copy {
-    static constexpr const char* name = "kernel_bench_copy";
-    static constexpr TSLN_KL_Argument arguments[] = {texture_argument("source", 0),
-                                                     texture_argument("destination", 1)};
+    struct Args {
+        static constexpr const char* name = "kernel_bench_copy";
+        static constexpr TextureArgument source{0, "source"};
+        static constexpr TextureArgument destination{1, "destination"};
+        static constexpr auto reflection = reflect(source, destination);
+    };
     Texture source, destination;
-    explicit Copy(const Arguments& a) : source(a.texture(0)), destination(a.texture(1)) {}
+    explicit Copy(const Arguments& a)
+        : source(a.texture(Args::source)), destination(a.texture(Args::destination)) {}
     Extent extent() const { return destination.extent(); }
     void operator()(uint32_t x, uint32_t y, uint32_t z) const {
         destination.write(source.read(x, y, z), x, y, z);

@@ -65,12 +65,13 @@ void BlendKernel::set_mask(const std::shared_ptr<TextureHolder>& mask) {
 void BlendKernel::setup(CommandEncoder& encoder) {
     if (!overlay_)
         throw std::runtime_error(error_string("Blend kernel %s has no overlay", get_name().c_str()));
-    encoder.set(overlay_, 2);
-    encoder.set(true, 3);  // a mask is always bound: the neutral one stands in for none
-    encoder.set(opacity_, 4);
-    encoder.set(static_cast<int>(mode_), 5);
-    encoder.set(static_cast<int>(interpolation_), 6);
-    encoder.set(mask_, 7);
+    using Args = tsln::kl::args::Blend;
+    encoder.set(Args::overlay, overlay_);
+    encoder.set(Args::has_mask, true);  // a mask is always bound: the neutral one stands in for none
+    encoder.set(Args::opacity, opacity_);
+    encoder.set(Args::mode, static_cast<int32_t>(mode_));
+    encoder.set(Args::interpolation, static_cast<int32_t>(interpolation_));
+    encoder.set(Args::mask, mask_);
 }
 
 }  // namespace tamsolen

@@ -5,6 +5,7 @@
 
 #include "gpu/command.h"
 #include "gpu/resample_kernel.h"
+#include "metallib/arguments/blend.h"
 #include "metallib/blending_mode.h"
 
 namespace tamsolen {
@@ -14,7 +15,7 @@ namespace tamsolen {
 class BlendKernel : public Kernel {
   public:
     using Mode = TSLN_BlendingMode;
-    static constexpr const char* kKernelName = "kernel_blend";
+    static constexpr const char* kKernelName = image_pass_function<tsln::kl::args::Blend>();
 
     BlendKernel(const void* command_queue, const std::shared_ptr<TextureHolder>& source,
                 const std::shared_ptr<TextureHolder>& destination,

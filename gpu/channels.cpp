@@ -110,17 +110,19 @@ std::shared_ptr<ChannelsHolder> ChannelsHolder::Make(const void* command_queue, 
 
 namespace {
 
-// The transform's arguments from `first` on: the channel's two floats, its integer (or a false
+// The transform's arguments of the table `Args`: the channel's two floats, its integer (or a false
 // flag when the third vector is not in use), the direction and the kind.
-void bind_transform(CommandEncoder& encoder, const ChannelsDesc::Transform& t, size_t k, int first) {
-    encoder.set(t.first[k], first);
-    encoder.set(t.second[k], first + 1);
+template <class Args>
+void bind_transform(CommandEncoder& encoder, const ChannelsDesc::Transform& t, size_t k) {
+    encoder.set(Args::a, t.first[k]);
+    encoder.set(Args::b, t.second[k]);
+    constexpr bool no_switch = false;
     if (t.third_in_use)
-        encoder.set(t.third[k], first + 2);
+        encoder.set(Args::switch_on, &t.third[k], sizeof t.third[k]);
     else
-        encoder.set(false, first + 2);
-    encoder.set(int(t.direction), first + 3);
-    encoder.set(int(t.kind), first + 4);
+        encoder.set(Args::switch_on, &no_switch, sizeof no_switch);
+    encoder.set(Args::direction, int32_t(t.direction));
+    encoder.set(Args::kind, t.kind);
 }
 
 }  // namespace
@@ -149,12 +151,13 @@ void ChannelsInput::process() {
         if (!buffer) continue;
         const int width = int(channels_->get_width(int(k))), height = int(channels_->get_height(int(k)));
         execute([&](CommandEncoder& encoder) {
-            encoder.set(source, 0);
-            encoder.set(buffer, 1);
-            encoder.set(width, 2);
-            encoder.set(height, 3);
-            encoder.set(int(k), 4);
-            bind_transform(encoder, transform_, k, 5);
+            using Args = tsln::kl::args::ImageToOneChannel;
+            encoder.set(Args::source, source);
+            encoder.set(Args::channel, buffer);
+            encoder.set(Args::width, width);
+            encoder.set(Args::height, height);
+            encoder.set(Args::index, int(k));
+            bind_transform<Args>(encoder, transform_, k);
             return CommandEncoder::Size{size_t(width), size_t(height), 1};
         });
     }
@@ -229,13 +232,14 @@ void ChannelsOutput::process() {
         if (!buffer) continue;
         const int width = int(channels_->get_width(int(k))), height = int(channels_->get_height(int(k)));
         execute([&](CommandEncoder& encoder) {
-            encoder.set(first, 0);
-            encoder.set(destination, 1);
-            encoder.set(buffer, 2);
-            encoder.set(width, 3);
-            encoder.set(height, 4);
-            encoder.set(int(k), 5);
-            bind_transform(encoder, transform_, k, 6);
+            using Args = tsln::kl::args::OneChannelToImage;
+            encoder.set(Args::source, first);
+            encoder.set(Args::destination, destination);
+            encoder.set(Args::channel, buffer);
+            encoder.set(Args::width, width);
+            encoder.set(Args::height, height);
+            encoder.set(Args::index, int(k));
+            bind_transform<Args>(encoder, transform_, k);
             return CommandEncoder::Size{destination->get_width(), destination->get_height(),
                                         destination->get_depth()};
         });

@@ -12,6 +12,7 @@
 #include "gpu/memory.h"
 #include "gpu/stream_space.h"
 #include "gpu/texture.h"
+#include "metallib/arguments/channels.h"
 
 namespace tamsolen {
 
@@ -82,7 +83,7 @@ class ChannelsHolder : public std::enable_shared_from_this<ChannelsHolder> {
 // transform. The holder is kept across frames until the size or a scale changes.
 class ChannelsInput : public Kernel {
   public:
-    static constexpr const char* kKernelName = "image_to_one_channel";
+    static constexpr const char* kKernelName = tsln::kl::args::ImageToOneChannel::name;
 
     ChannelsInput(const void* command_queue, const std::shared_ptr<TextureHolder>& source,
                   const ChannelsDesc::Transform& transform,
@@ -116,7 +117,7 @@ class ChannelsInput : public Kernel {
 // buffer keep the source's values.
 class ChannelsOutput : public Kernel {
   public:
-    static constexpr const char* kKernelName = "one_channel_to_image";
+    static constexpr const char* kKernelName = tsln::kl::args::OneChannelToImage::name;
 
     ChannelsOutput(const void* command_queue, const std::shared_ptr<TextureHolder>& destination,
                    const std::shared_ptr<ChannelsHolder>& channels, const ChannelsDesc::Transform& transform,

@@ -18,12 +18,13 @@ CommandEncoder::Size size_of(const std::shared_ptr<TextureHolder>& texture) {
     return {texture->get_width(), texture->get_height(), texture->get_depth()};
 }
 
-// Runs an identity kernel once over its new texture.
+// Runs an identity kernel (of table Args) once over its new texture.
+template <class Args>
 void fill_identity(Function& function, const std::shared_ptr<TextureHolder>& texture,
                    const std::function<void(CommandEncoder&)>& more = {}) {
     function.execute([&](CommandEncoder& e) {
-        e.set(texture, 0);
-        e.set(kIdentityScaleOffset, 1);
+        e.set(Args::lut, texture);
+        e.set(Args::scale_offset, kIdentityScaleOffset);
         if (more) more(e);
         return size_of(texture);
     });
@@ -61,7 +62,7 @@ CLut1DIdentity::CLut1DIdentity(const void* command_queue, size_t n, bool wait,
                                const std::string& library_path)
     : Function(command_queue, clut::kMake1D, wait, library_path), OwnedLut(n) {
     texture_ = make_texture(n, 1, 1);
-    fill_identity(*this, texture_);
+    fill_identity<tsln::kl::args::Make1DLut>(*this, texture_);
 }
 
 CLut2DIdentity::CLut2DIdentity(const void* command_queue, size_t n, bool wait,
@@ -70,14 +71,15 @@ CLut2DIdentity::CLut2DIdentity(const void* command_queue, size_t n, bool wait,
     const size_t side = size_t(tiles_) * tiles_ * tiles_;
     texture_ = make_texture(side, side, 1);
     const uint32_t tiles = tiles_;
-    fill_identity(*this, texture_, [tiles](CommandEncoder& e) { e.set(tiles, 2); });
+    fill_identity<tsln::kl::args::Make2DLut>(
+        *this, texture_, [tiles](CommandEncoder& e) { e.set(tsln::kl::args::Make2DLut::tiles, tiles); });
 }
 
 CLut3DIdentity::CLut3DIdentity(const void* command_queue, uint32_t n, bool wait,
                                const std::string& library_path)
     : Function(command_queue, clut::kMake3D, wait, library_path), OwnedLut(n) {
     texture_ = make_texture(n, n, n);
-    fill_identity(*this, texture_);
+    fill_identity<tsln::kl::args::Make3DLut>(*this, texture_);
 }
 
 CLutTransformFunction::CLutTransformFunction(const void* command_queue, const std::string& kernel_name,
@@ -86,9 +88,10 @@ CLutTransformFunction::CLutTransformFunction(const void* command_queue, const st
                                              const std::string& library_path)
     : Function(command_queue, kernel_name, wait, library_path) {
     execute([&](CommandEncoder& e) {
-        e.set(target, 0);
-        e.set(target, 1);
-        e.set(source, 2);
+        using Args = tsln::kl::args::ConvertLut;
+        e.set(Args::identity, target);
+        e.set(Args::target, target);
+        e.set(Args::source, source);
         return size_of(target);
     });
 }

@@ -12,6 +12,7 @@
 #include "gpu/stream_space.h"
 #include "gpu/texture.h"
 #include "gpu/texture_input.h"
+#include "metallib/arguments/clut.h"
 
 namespace tamsolen {
 
@@ -187,9 +188,9 @@ namespace clut {
 size_t square_lut_size(size_t width);
 
 // Names of the compute functions.
-inline constexpr const char* kMake1D = "kernel_make1DLut";
-inline constexpr const char* kMake2D = "kernel_make2DLut";
-inline constexpr const char* kMake3D = "kernel_make3DLut";
+inline constexpr const char* kMake1D = tsln::kl::args::Make1DLut::name;
+inline constexpr const char* kMake2D = tsln::kl::args::Make2DLut::name;
+inline constexpr const char* kMake3D = tsln::kl::args::Make3DLut::name;
 inline constexpr const char* kPassthrough = "kernel_passthrough";
 inline constexpr const char* kResample1DTo1D = "kernel_resample1DLut_to_1DLut";
 inline constexpr const char* kConvert1DTo2D = "kernel_convert1DLut_to_2DLut";

@@ -4,11 +4,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "gpu/math.h"
 #include "gpu/memory.h"
 #include "gpu/texture.h"
+#include "metallib/argument_table.h"
 
 namespace tamsolen {
 
@@ -19,7 +21,41 @@ class Command;
 class Function;
 }  // namespace metal
 
-// Binds a dispatch's arguments by index. Every value form reduces to bytes.
+namespace detail {
+
+template <class T>
+concept KernelVector = requires {
+    T::lanes;
+};
+template <class V>
+concept FixedVector = requires {
+    V::n_elem;
+    typename V::elem_type;
+};
+
+// Whether a host value V may be bound to a compute function's value of type T: a number of the
+// same kind and size, a vector of as many elements of the same type, or a record of the same size.
+// A bool never stands in for a number, nor an enumeration for anything: the pass says what it means.
+template <class V, class T>
+consteval bool binds_as() {
+    if constexpr (std::is_same_v<V, T>)
+        return true;
+    else if constexpr (std::is_arithmetic_v<V> || std::is_arithmetic_v<T>)
+        return std::is_arithmetic_v<V> && std::is_arithmetic_v<T> && sizeof(V) == sizeof(T) &&
+               std::is_same_v<V, bool> == std::is_same_v<T, bool> &&
+               std::is_floating_point_v<V> == std::is_floating_point_v<T> &&
+               std::is_signed_v<V> == std::is_signed_v<T>;
+    else if constexpr (KernelVector<T>)
+        return FixedVector<V> && V::n_elem == T::lanes &&
+               std::is_same_v<typename V::elem_type, std::remove_cv_t<decltype(T{}.x)>>;
+    else
+        return !std::is_enum_v<V> && std::is_trivially_copyable_v<V> && sizeof(V) == sizeof(T);
+}
+
+}  // namespace detail
+
+// Binds a dispatch's arguments: by the names of the compute function's argument table
+// (metallib/arguments/), or by index underneath. Every value form reduces to bytes.
 class CommandEncoder {
   public:
     struct Size {
@@ -66,6 +102,27 @@ class CommandEncoder {
     virtual void set(const math::bool4& value, int index);
     // The neutral form packs the record into 236 bytes; the Metal encoder sends it whole.
     virtual void set(const _TSLN_StreamSpace_& space, int index);
+
+    // By name: the argument's index and kind come from the function's table.
+    void set(tsln::kl::TextureArgument argument, const std::shared_ptr<TextureHolder>& texture) {
+        set(texture, int(argument.index));
+    }
+    template <class T>
+    void set(tsln::kl::BufferArgument<T> argument, const std::shared_ptr<MemoryHolder>& buffer) {
+        set(buffer, int(argument.index));
+    }
+    template <class T, class V>
+    void set(tsln::kl::ValueArgument<T> argument, const V& value) {
+        static_assert(detail::binds_as<V, T>(), "the value is not of the kind the compute function reads");
+        if constexpr (std::is_arithmetic_v<V> || detail::FixedVector<V>)
+            set(value, int(argument.index));
+        else
+            set(&value, sizeof value, int(argument.index));
+    }
+    void set(tsln::kl::BytesArgument argument, const void* bytes, size_t length) {
+        set(bytes, length, int(argument.index));
+    }
+
     virtual ~CommandEncoder() = default;
 };
 
@@ -128,6 +185,17 @@ class Function : public Command {
   protected:
     std::shared_ptr<metal::Function> function_;
 };
+
+// The name of an image pass's function, whose table must open with the two textures that Kernel
+// binds: the source at 0 and the destination at 1.
+template <class Args>
+consteval const char* image_pass_function() {
+    constexpr auto& r = Args::reflection;
+    static_assert(r.size() >= 2 && r[0].index == 0 && r[0].type == TSLN_KL_ARGUMENT_TEXTURE &&
+                      r[1].index == 1 && r[1].type == TSLN_KL_ARGUMENT_TEXTURE,
+                  "an image pass's function takes its source at 0 and its destination at 1");
+    return Args::name;
+}
 
 // A Function with a source and a destination texture: the base of every image pass.
 class Kernel : public Function {

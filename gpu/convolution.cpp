@@ -131,14 +131,15 @@ class UnaryKernelImpl {
                   const std::shared_ptr<MemoryHolder>& to, int width, int height, const Direction& direction,
                   int channel) {
         function.execute([&](CommandEncoder& encoder) {
-            encoder.set(from, 0);
-            encoder.set(to, 1);
-            encoder.set(width, 2);
-            encoder.set(height, 3);
-            encoder.set(direction.weights, 4);
-            encoder.set(direction.count, 5);
-            encoder.set(int(options_.edge_mode), 6);
-            encoder.set(channel, 7);
+            using Args = tsln::kl::args::Convolve;
+            encoder.set(Args::source, from);
+            encoder.set(Args::destination, to);
+            encoder.set(Args::width, width);
+            encoder.set(Args::height, height);
+            encoder.set(Args::weights, direction.weights);
+            encoder.set(Args::count, direction.count);
+            encoder.set(Args::edge_mode, int32_t(options_.edge_mode));
+            encoder.set(Args::channel, channel);
             return CommandEncoder::Size{size_t(width), size_t(height), 1};
         });
     }

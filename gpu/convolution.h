@@ -13,6 +13,7 @@
 
 #include "gpu/channels.h"
 #include "gpu/pass_kernel.h"
+#include "metallib/arguments/convolution.h"
 #include "metallib/edge_mode.h"
 
 namespace tamsolen {
@@ -32,8 +33,8 @@ struct DeresolutionOptions {
 
 class UnaryKernel : public PassKernel {
   public:
-    static constexpr const char* kHorizontalKernelName = "kernel_convolve_horizontal";
-    static constexpr const char* kVerticalKernelName = "kernel_convolve_vertical";
+    static constexpr const char* kHorizontalKernelName = tsln::kl::args::ConvolveHorizontal::name;
+    static constexpr const char* kVerticalKernelName = tsln::kl::args::ConvolveVertical::name;
 
     // Fills the weights of one channel (left empty: that direction is not convolved) and returns the
     // resolution scale at which the channel is processed.

@@ -5,12 +5,14 @@
 #include <stdexcept>
 
 #include "foundation/error.h"
+#include "metallib/arguments/morphology.h"
 
 namespace tamsolen {
 
 namespace {
-constexpr const char* kDilateKernelName = "kernel_dilate";
-constexpr const char* kErodeKernelName = "kernel_erode";
+using Args = tsln::kl::args::Morphology;
+constexpr const char* kDilateKernelName = tsln::kl::args::Dilate::name;
+constexpr const char* kErodeKernelName = tsln::kl::args::Erode::name;
 
 CommandEncoder::Size size_of(const std::shared_ptr<TextureHolder>& texture) {
     return {texture->get_width(), texture->get_height(), texture->get_depth()};
@@ -40,17 +42,17 @@ void MorphKernel::process() {
     auto input = get_source() ? get_source() : destination;
     for (uint64_t i = 0; i < iterations; ++i) {
         execute([&](CommandEncoder& e) {
-            e.set(input, 0);
-            e.set(intermediate, 1);
-            e.set(window, 2);
-            e.set(math::int2{1, 0}, 3);
+            e.set(Args::source, input);
+            e.set(Args::destination, intermediate);
+            e.set(Args::size, window);
+            e.set(Args::direction, math::int2{1, 0});
             return size_of(intermediate);
         });
         execute([&](CommandEncoder& e) {
-            e.set(intermediate, 0);
-            e.set(destination, 1);
-            e.set(window, 2);
-            e.set(math::int2{0, 1}, 3);
+            e.set(Args::source, intermediate);
+            e.set(Args::destination, destination);
+            e.set(Args::size, window);
+            e.set(Args::direction, math::int2{0, 1});
             return size_of(destination);
         });
         input = destination;

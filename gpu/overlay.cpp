@@ -31,14 +31,15 @@ OverlayKernel::~OverlayKernel() = default;
 
 void OverlayKernel::setup(CommandEncoder& encoder) {
     if (!resized_) return;
-    encoder.set(resized_, 2);
-    encoder.set(options_.param, 3);
-    encoder.set(options_.flag1, 4);
-    encoder.set(options_.flag2, 5);
+    using Args = tsln::kl::args::OverlayImage;
+    encoder.set(Args::overlay, resized_);
+    encoder.set(Args::opacity, options_.param);
+    encoder.set(Args::premultiplied, options_.flag1);
+    encoder.set(Args::use_alpha, options_.flag2);
     math::float2 offset;
     offset[0] = offset_[0];
     offset[1] = offset_[1];
-    encoder.set(offset, 6);
+    encoder.set(Args::offset, offset);
 }
 
 void OverlayKernel::set_destination(const std::shared_ptr<TextureHolder>& destination) {

@@ -10,12 +10,13 @@
 
 #include "gpu/command.h"
 #include "gpu/resample_kernel.h"
+#include "metallib/arguments/overlay.h"
 
 namespace tamsolen {
 
 class OverlayKernel : public Kernel {
   public:
-    static constexpr const char* kKernelName = "kernel_overlay_image";
+    static constexpr const char* kKernelName = image_pass_function<tsln::kl::args::OverlayImage>();
 
     // What the drawing function is given; the false-colour scale uses (1, false, true).
     struct Options {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "gpu/command.h"
+#include "metallib/arguments/pass.h"
 
 namespace tamsolen {
 
@@ -11,7 +12,7 @@ namespace tamsolen {
 // receives the source resampled linearly at its texel centres.
 class PassKernel : public Kernel {
   public:
-    static constexpr const char* kKernelName = "kernel_tamsolen_pass";
+    static constexpr const char* kKernelName = image_pass_function<tsln::kl::args::Pass>();
 
     PassKernel(const void* command_queue, const std::shared_ptr<TextureHolder>& source,
                const std::shared_ptr<TextureHolder>& destination, bool wait_until_completed,

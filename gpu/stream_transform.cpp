@@ -89,15 +89,16 @@ void StreamTransform::setup(CommandEncoder& encoder) {
     const bool lut_in_use = lut && !table.is_identity && direction_ == TSLN_ToStream ? table.forward.enabled
                                                                                      : table.inverse.enabled;
     const auto& f = space_.transform_func;
-    encoder.set(lut ? lut->get_texture() : std::shared_ptr<TextureHolder>(), 2);
-    encoder.set(&f.gamma, sizeof f.gamma, 3);
-    encoder.set(&f.curve, sizeof f.curve, 4);
-    encoder.set(f.forward_matrix.elements, sizeof f.forward_matrix.elements, 5);
-    encoder.set(f.inverse_matrix.elements, sizeof f.inverse_matrix.elements, 6);
-    encoder.set(static_cast<int>(direction_), 7);
-    encoder.set(lut_in_use, 8);
-    encoder.set(!f.is_identity, 9);
-    encoder.set(impact_, 10);
+    using Args = tsln::kl::args::StreamTransformExt;
+    encoder.set(Args::lut, lut ? lut->get_texture() : std::shared_ptr<TextureHolder>());
+    encoder.set(Args::gamma, f.gamma);
+    encoder.set(Args::curve, f.curve);
+    encoder.set(Args::forward_matrix, f.forward_matrix.elements);
+    encoder.set(Args::inverse_matrix, f.inverse_matrix.elements);
+    encoder.set(Args::direction, static_cast<int32_t>(direction_));
+    encoder.set(Args::lut_in_use, lut_in_use);
+    encoder.set(Args::function_in_use, !f.is_identity);
+    encoder.set(Args::impact, impact_);
 }
 
 }  // namespace tamsolen

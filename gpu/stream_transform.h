@@ -10,6 +10,7 @@
 #include "gpu/command.h"
 #include "gpu/singleton.h"
 #include "gpu/stream_space.h"
+#include "metallib/arguments/stream_transform.h"
 
 namespace tamsolen {
 
@@ -34,7 +35,7 @@ class stream_space_cache {
 // 1 is the whole conversion, 0 none. Keeps its own copy of the space.
 class StreamTransform : public Kernel {
   public:
-    static constexpr const char* kKernelName = "kernel_stream_transform_ext";
+    static constexpr const char* kKernelName = image_pass_function<tsln::kl::args::StreamTransformExt>();
 
     StreamTransform(const void* command_queue, const std::shared_ptr<TextureHolder>& source,
                     const std::shared_ptr<TextureHolder>& destination,

@@ -110,8 +110,9 @@ void Rgba2Texture::upload(const void* data, size_t width, size_t height, ptrdiff
 void Rgba2Texture::fill(const std::shared_ptr<MemoryHolder>& pixels,
                         const std::shared_ptr<TextureHolder>& target) {
     execute([&](CommandEncoder& e) {
-        e.set(pixels, 0);
-        e.set(target, 1);
+        using Args = tsln::kl::args::BufferToTexture;
+        e.set(Args::pixels, pixels);
+        e.set(Args::destination, target);
         return grid_of(target);
     });
 }
@@ -162,8 +163,9 @@ Error RgbaFromTexture::download(const Target& target, const std::shared_ptr<Text
 void RgbaFromTexture::run_kernel(const std::shared_ptr<TextureHolder>& texture,
                                  const std::shared_ptr<MemoryHolder>& buffer) {
     execute([&](CommandEncoder& e) {
-        e.set(texture, 0);
-        e.set(buffer, 1);
+        using Args = tsln::kl::args::TextureToBuffer;
+        e.set(Args::source, texture);
+        e.set(Args::pixels, buffer);
         return grid_of(texture);
     });
 }

@@ -7,6 +7,7 @@
 #include "foundation/error.h"
 #include "gpu/command.h"
 #include "gpu/image.h"
+#include "metallib/arguments/transfer.h"
 
 namespace tamsolen {
 
@@ -16,7 +17,7 @@ namespace tamsolen {
 // the texture through "kernel_buffer_to_texture". The frame always holds width × height × 4 floats.
 class Rgba2Texture : public Function {
   public:
-    static constexpr const char* kKernelName = "kernel_buffer_to_texture";
+    static constexpr const char* kKernelName = tsln::kl::args::BufferToTexture::name;
 
     Rgba2Texture(const void* command_queue, const float* data, size_t width, size_t height,
                  bool in_device_memory, bool half, bool wait_until_completed,
@@ -50,7 +51,7 @@ class Rgba2Texture : public Function {
 // `use_kernel`, by "kernel_texture_to_buffer".
 class RgbaFromTexture : public Function {
   public:
-    static constexpr const char* kKernelName = "kernel_texture_to_buffer";
+    static constexpr const char* kKernelName = tsln::kl::args::TextureToBuffer::name;
 
     // `data` holds the texture's width × height × 4 floats, rows tightly packed.
     RgbaFromTexture(const void* command_queue, float* data, const std::shared_ptr<TextureHolder>& texture,

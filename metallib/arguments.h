@@ -1,6 +1,7 @@
 #pragma once
 
-// The argument table a compute function reads its bindings from, by index, checking kind and length.
+// The bound arguments a compute function reads, by the names of its argument table
+// (metallib/argument_table.h), checking kind and length.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <type_traits>
 
 #include "metallib/abi.h"
+#include "metallib/argument_table.h"
 #include "metallib/texture.h"
 
 namespace tsln::kl {
@@ -33,21 +35,53 @@ class Arguments {
   public:
     explicit Arguments(const TSLN_KL_Arguments& a) : a_(a) {}
 
+    bool has_texture(TextureArgument t) const { return has_texture(t.index); }
+
+    Texture texture(TextureArgument t) const {
+        if (!has_texture(t.index)) throw KernelError("no texture bound at index " + std::to_string(t.index));
+        return Texture(a_.textures[t.index]);
+    }
+    // An optional texture: an empty view (0 × 0 × 0) when nothing is bound.
+    Texture texture_or_empty(TextureArgument t) const {
+        return has_texture(t.index) ? Texture(a_.textures[t.index]) : Texture();
+    }
+
+    // At least `min_count` elements.
+    template <class T>
+    BufferView<T> buffer(BufferArgument<T> b, size_t min_count = 0) const {
+        return elements<T>(b.index, min_count);
+    }
+
+    // The value bound as bytes (or the start of a buffer).
+    template <class T>
+    T value(ValueArgument<T> v) const {
+        static_assert(std::is_trivially_copyable_v<T>);
+        const TSLN_KL_Buffer& b = bound_buffer(v.index);
+        if (b.length < sizeof(T))
+            throw KernelError("argument at index " + std::to_string(v.index) + " holds " +
+                              std::to_string(b.length) + " bytes, needs " + std::to_string(sizeof(T)));
+        T value;
+        std::memcpy(&value, b.data, sizeof(T));
+        return value;
+    }
+
+    // The bytes as they were bound: at least `min_length` of them.
+    BufferView<const std::byte> bytes(BytesArgument b, size_t min_length = 0) const {
+        return elements<const std::byte>(b.index, min_length);
+    }
+
+  private:
     bool has_texture(uint32_t index) const { return index < a_.texture_count && a_.textures[index].data; }
     bool has_buffer(uint32_t index) const { return index < a_.buffer_count && a_.buffers[index].data; }
 
-    Texture texture(uint32_t index) const {
-        if (!has_texture(index)) throw KernelError("no texture bound at index " + std::to_string(index));
-        return Texture(a_.textures[index]);
-    }
-    // An optional texture: an empty view (0 × 0 × 0) when nothing is bound.
-    Texture texture_or_empty(uint32_t index) const {
-        return has_texture(index) ? Texture(a_.textures[index]) : Texture();
+    const TSLN_KL_Buffer& bound_buffer(uint32_t index) const {
+        if (!has_buffer(index))
+            throw KernelError("no buffer or bytes bound at index " + std::to_string(index));
+        return a_.buffers[index];
     }
 
-    // At least `min_count` elements of T.
     template <class T>
-    BufferView<T> buffer(uint32_t index, size_t min_count = 0) const {
+    BufferView<T> elements(uint32_t index, size_t min_count) const {
         const TSLN_KL_Buffer& b = bound_buffer(index);
         const size_t count = b.length / sizeof(T);
         if (count < min_count)
@@ -55,26 +89,6 @@ class Arguments {
                               std::to_string(b.length) + " bytes, needs " +
                               std::to_string(min_count * sizeof(T)));
         return {static_cast<T*>(b.data), count};
-    }
-
-    // A value bound as bytes (or the start of a buffer).
-    template <class T>
-    T value(uint32_t index) const {
-        static_assert(std::is_trivially_copyable_v<T>);
-        const TSLN_KL_Buffer& b = bound_buffer(index);
-        if (b.length < sizeof(T))
-            throw KernelError("argument at index " + std::to_string(index) + " holds " +
-                              std::to_string(b.length) + " bytes, needs " + std::to_string(sizeof(T)));
-        T v;
-        std::memcpy(&v, b.data, sizeof(T));
-        return v;
-    }
-
-  private:
-    const TSLN_KL_Buffer& bound_buffer(uint32_t index) const {
-        if (!has_buffer(index))
-            throw KernelError("no buffer or bytes bound at index " + std::to_string(index));
-        return a_.buffers[index];
     }
 
     const TSLN_KL_Arguments& a_;

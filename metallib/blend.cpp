@@ -5,6 +5,8 @@
 // and the mask are read at the destination's texel centres, the overlay with the chosen filter.
 // The modes follow the usual compositing formulas, without clamping: pictures here are scene-linear
 // and may exceed 1.
+#include "metallib/arguments/blend.h"
+
 #include "metallib/blending_mode.h"
 #include "metallib/kernel.h"
 #include "metallib/resample.h"
@@ -56,26 +58,21 @@ float3 blend_colour(int32_t mode, const float3& s, const float3& o) {
 }
 
 struct Blend {
-    static constexpr const char* name = "kernel_blend";
-    static constexpr TSLN_KL_Argument arguments[] = {
-        texture_argument("source", 0),       texture_argument("destination", 1),
-        texture_argument("overlay", 2),      buffer_argument("has_mask", 3),
-        buffer_argument("opacity", 4),       buffer_argument("mode", 5),
-        buffer_argument("interpolation", 6), texture_argument("mask", 7)};
+    using Args = args::Blend;
     Texture source, destination, overlay, mask;
     bool has_mask;
     float opacity;
     int32_t mode;
     Interpolation interpolation;
     explicit Blend(const Arguments& a)
-        : source(a.texture(0)),
-          destination(a.texture(1)),
-          overlay(a.texture(2)),
-          mask(a.texture_or_empty(7)),
-          has_mask(a.value<bool>(3) && a.has_texture(7)),
-          opacity(a.value<float>(4)),
-          mode(a.value<int32_t>(5)),
-          interpolation(static_cast<Interpolation>(a.value<int32_t>(6))) {}
+        : source(a.texture(Args::source)),
+          destination(a.texture(Args::destination)),
+          overlay(a.texture(Args::overlay)),
+          mask(a.texture_or_empty(Args::mask)),
+          has_mask(a.value(Args::has_mask) && a.has_texture(Args::mask)),
+          opacity(a.value(Args::opacity)),
+          mode(a.value(Args::mode)),
+          interpolation(static_cast<Interpolation>(a.value(Args::interpolation))) {}
     Extent extent() const { return destination.extent(); }
     void operator()(uint32_t x, uint32_t y, uint32_t z) const {
         const Extent grid = extent();

@@ -1,4 +1,6 @@
 // Camera exposure compensation: the picture scaled by 2^ev, in scene-linear light.
+#include "metallib/arguments/camera_exposure_comp.h"
+
 #include "metallib/colour.h"
 
 using namespace tsln::kl;
@@ -6,16 +8,14 @@ using namespace tsln::kl;
 namespace {
 
 struct CameraExposureComp {
-    static constexpr const char* name = "kernel_tamsolen_camera_exposure_comp";
-    static constexpr TSLN_KL_Argument arguments[] = {
-        texture_argument("source", 0), texture_argument("destination", 1), buffer_argument("exposure", 2)};
+    using Args = args::CameraExposureComp;
     Texture source, destination;
     float gain;
     bool nothing_to_do;
     explicit CameraExposureComp(const Arguments& a)
-        : source(a.texture(0)),
-          destination(a.texture(1)),
-          gain(std::exp2(a.value<float>(2))),
+        : source(a.texture(Args::source)),
+          destination(a.texture(Args::destination)),
+          gain(std::exp2(a.value(Args::exposure))),
           nothing_to_do(gain == 1.0f && colour::same_texture(source, destination)) {}
     Extent extent() const { return nothing_to_do ? Extent{0, 0, 0} : destination.extent(); }
     void operator()(uint32_t x, uint32_t y, uint32_t z) const {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "metallib/arguments.h"
 #include "metallib/channel_transform.h"
@@ -13,26 +14,30 @@
 namespace tsln::kl::channel {
 
 // A size argument; negative sizes count as empty.
-inline uint32_t size_argument(const Arguments& a, uint32_t index) {
-    return static_cast<uint32_t>(std::max(a.value<int32_t>(index), 0));
+inline uint32_t size_argument(const Arguments& a, ValueArgument<int32_t> size) {
+    return static_cast<uint32_t>(std::max(a.value(size), 0));
 }
 
-// The channel buffer at `index`, which must hold width × height floats.
+// A channel buffer, which must hold width × height floats.
 template <class T>
-BufferView<T> plane(const Arguments& a, uint32_t index, uint32_t width, uint32_t height) {
-    return a.buffer<T>(index, size_t(width) * height);
+BufferView<T> plane(const Arguments& a, BufferArgument<T> buffer, uint32_t width, uint32_t height) {
+    return a.buffer(buffer, size_t(width) * height);
 }
 
 // The per-channel switch: an unsigned integer, or a flag when the caller has no switches.
-inline bool switched_on(const Arguments& a, uint32_t index) {
-    if (a.buffer<uint8_t>(index, 1).size() >= sizeof(uint32_t)) return a.value<uint32_t>(index) != 0;
-    return true;
+inline bool switched_on(const Arguments& a, BytesArgument on) {
+    const BufferView<const std::byte> bytes = a.bytes(on, 1);
+    if (bytes.size() < sizeof(uint32_t)) return true;
+    uint32_t value;
+    std::memcpy(&value, bytes.data, sizeof value);
+    return value != 0;
 }
 
-// The transform whose arguments start at `first`: a, b, switch, direction, kind.
-inline Transform transform_argument(const Arguments& a, uint32_t first) {
-    return Transform(a.value<int32_t>(first + 4), a.value<int32_t>(first + 3), a.value<float>(first),
-                     a.value<float>(first + 1), switched_on(a, first + 2));
+// The transform of the table `Args` (metallib/arguments/channels.h).
+template <class Args>
+Transform transform_argument(const Arguments& a) {
+    return Transform(a.value(Args::kind), a.value(Args::direction), a.value(Args::a), a.value(Args::b),
+                     switched_on(a, Args::switch_on));
 }
 
 // The two samples around the texel centre of grid position i, along an axis of `size` samples,

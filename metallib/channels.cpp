@@ -3,6 +3,8 @@
 // convolved at low resolution is a faithful low-pass copy; the join reads it back linearly.
 //
 // Both run a row segment at a time, reading and writing through row pointers.
+#include "metallib/arguments/channels.h"
+
 #include "metallib/channel_buffer.h"
 #include "metallib/rows.h"
 
@@ -25,12 +27,7 @@ float component(const float4& v, uint32_t k) {
 }
 
 struct ImageToOneChannel {
-    static constexpr const char* name = "image_to_one_channel";
-    static constexpr TSLN_KL_Argument arguments[] = {
-        texture_argument("source", 0), buffer_argument("channel", 1), buffer_argument("width", 2),
-        buffer_argument("height", 3),  buffer_argument("index", 4),   buffer_argument("a", 5),
-        buffer_argument("b", 6),       buffer_argument("switch", 7),  buffer_argument("direction", 8),
-        buffer_argument("kind", 9)};
+    using Args = args::ImageToOneChannel;
     static constexpr uint32_t max_total_threads_per_threadgroup = 4096;  // 256 × 16: long row segments
     static constexpr uint32_t thread_execution_width = 16;
     Texture source;
@@ -40,12 +37,12 @@ struct ImageToOneChannel {
     bool same_size, shrinking;
 
     explicit ImageToOneChannel(const Arguments& a)
-        : source(a.texture(0)),
-          width(channel::size_argument(a, 2)),
-          height(channel::size_argument(a, 3)),
-          k(std::min<uint32_t>(uint32_t(std::max(a.value<int32_t>(4), 0)), 3)),
-          out(channel::plane<float>(a, 1, width, height)),
-          transform(channel::transform_argument(a, 5)),
+        : source(a.texture(Args::source)),
+          width(channel::size_argument(a, Args::width)),
+          height(channel::size_argument(a, Args::height)),
+          k(std::min<uint32_t>(uint32_t(std::max(a.value(Args::index), 0)), 3)),
+          out(channel::plane(a, Args::channel, width, height)),
+          transform(channel::transform_argument<Args>(a)),
           same_size(width == source.get_width() && height == source.get_height()),
           shrinking(width <= source.get_width() && height <= source.get_height()) {}
 
@@ -104,14 +101,7 @@ struct ImageToOneChannel {
 TSLN_ROW_KERNEL(ImageToOneChannel);
 
 struct OneChannelToImage {
-    static constexpr const char* name = "one_channel_to_image";
-    static constexpr TSLN_KL_Argument arguments[] = {
-        texture_argument("source", 0), texture_argument("destination", 1),
-        buffer_argument("channel", 2), buffer_argument("width", 3),
-        buffer_argument("height", 4),  buffer_argument("index", 5),
-        buffer_argument("a", 6),       buffer_argument("b", 7),
-        buffer_argument("switch", 8),  buffer_argument("direction", 9),
-        buffer_argument("kind", 10)};
+    using Args = args::OneChannelToImage;
     static constexpr uint32_t max_total_threads_per_threadgroup = 4096;  // 256 × 16: long row segments
     static constexpr uint32_t thread_execution_width = 16;
     Texture destination;
@@ -122,12 +112,12 @@ struct OneChannelToImage {
     float ratio_x, ratio_y;
 
     explicit OneChannelToImage(const Arguments& a)
-        : destination(a.texture(1)),
-          width(channel::size_argument(a, 3)),
-          height(channel::size_argument(a, 4)),
-          k(std::min<uint32_t>(uint32_t(std::max(a.value<int32_t>(5), 0)), 3)),
-          in(channel::plane<const float>(a, 2, width, height)),
-          transform(channel::transform_argument(a, 6)),
+        : destination(a.texture(Args::destination)),
+          width(channel::size_argument(a, Args::width)),
+          height(channel::size_argument(a, Args::height)),
+          k(std::min<uint32_t>(uint32_t(std::max(a.value(Args::index), 0)), 3)),
+          in(channel::plane(a, Args::channel, width, height)),
+          transform(channel::transform_argument<Args>(a)),
           same_size(width == destination.get_width() && height == destination.get_height()),
           ratio_x(float(width) / float(std::max(destination.get_width(), 1u))),
           ratio_y(float(height) / float(std::max(destination.get_height(), 1u))) {}

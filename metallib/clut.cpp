@@ -1,4 +1,6 @@
 // Identity colour LUTs and the conversion of a LUT from one kind and size to another.
+#include "metallib/arguments/clut.h"
+
 #include "metallib/kernel.h"
 #include "metallib/lut.h"
 
@@ -7,12 +9,11 @@ using namespace tsln::kl;
 namespace {
 
 struct Make1DLut {
-    static constexpr const char* name = "kernel_make1DLut";
-    static constexpr TSLN_KL_Argument arguments[] = {texture_argument("lut", 0),
-                                                     buffer_argument("scale_offset", 1)};
+    using Args = args::Make1DLut;
     Texture lut;
     float2 scale_offset;
-    explicit Make1DLut(const Arguments& a) : lut(a.texture(0)), scale_offset(a.value<float2>(1)) {}
+    explicit Make1DLut(const Arguments& a)
+        : lut(a.texture(Args::lut)), scale_offset(a.value(Args::scale_offset)) {}
     Extent extent() const { return lut.extent(); }
     void operator()(uint32_t x, uint32_t, uint32_t) const {
         const float v = lut::identity_value(x, lut.get_width(), scale_offset);
@@ -22,14 +23,14 @@ struct Make1DLut {
 TSLN_KERNEL(Make1DLut);
 
 struct Make2DLut {
-    static constexpr const char* name = "kernel_make2DLut";
-    static constexpr TSLN_KL_Argument arguments[] = {
-        texture_argument("lut", 0), buffer_argument("scale_offset", 1), buffer_argument("tiles", 2)};
+    using Args = args::Make2DLut;
     Texture lut;
     float2 scale_offset;
     uint32_t tiles;
     explicit Make2DLut(const Arguments& a)
-        : lut(a.texture(0)), scale_offset(a.value<float2>(1)), tiles(std::max(a.value<uint32_t>(2), 1u)) {}
+        : lut(a.texture(Args::lut)),
+          scale_offset(a.value(Args::scale_offset)),
+          tiles(std::max(a.value(Args::tiles), 1u)) {}
     Extent extent() const { return lut.extent(); }
     void operator()(uint32_t x, uint32_t y, uint32_t) const {
         const uint32_t n = tiles * tiles;
@@ -42,12 +43,11 @@ struct Make2DLut {
 TSLN_KERNEL(Make2DLut);
 
 struct Make3DLut {
-    static constexpr const char* name = "kernel_make3DLut";
-    static constexpr TSLN_KL_Argument arguments[] = {texture_argument("lut", 0),
-                                                     buffer_argument("scale_offset", 1)};
+    using Args = args::Make3DLut;
     Texture lut;
     float2 scale_offset;
-    explicit Make3DLut(const Arguments& a) : lut(a.texture(0)), scale_offset(a.value<float2>(1)) {}
+    explicit Make3DLut(const Arguments& a)
+        : lut(a.texture(Args::lut)), scale_offset(a.value(Args::scale_offset)) {}
     Extent extent() const { return lut.extent(); }
     void operator()(uint32_t x, uint32_t y, uint32_t z) const {
         lut.write({lut::identity_value(x, lut.get_width(), scale_offset),
@@ -64,11 +64,12 @@ enum class Kind { lut1d, lut2d, lut3d };
 // LUT gives its value, and the entry is overwritten with it. Only the source kind matters.
 template <Kind Source>
 struct ConvertLut {
-    static constexpr TSLN_KL_Argument arguments[] = {
-        texture_argument("identity", 0), texture_argument("target", 1), texture_argument("source", 2)};
+    using Args = args::ConvertLut;
     Texture identity, target, source;
     explicit ConvertLut(const Arguments& a)
-        : identity(a.texture(0)), target(a.texture(1)), source(a.texture(2)) {}
+        : identity(a.texture(Args::identity)),
+          target(a.texture(Args::target)),
+          source(a.texture(Args::source)) {}
     Extent extent() const { return target.extent(); }
     void operator()(uint32_t x, uint32_t y, uint32_t z) const {
         const float4 entry = identity.read(x, y, z);

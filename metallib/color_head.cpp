@@ -5,6 +5,8 @@
 // three filters so that together they neither add nor take away light. Split toning then warms
 // (positive) or cools (negative) shadows, midtones and highlights without changing their
 // luminance, and the impact mixes the result over the picture.
+#include "metallib/arguments/color_head.h"
+
 #include "metallib/colour.h"
 
 using namespace tsln::kl;
@@ -16,39 +18,30 @@ constexpr float3 kWarm{1.0f - 0.1404f, -0.1404f, -1.0f - 0.1404f};
 constexpr float kToningScale = 0.25f;
 
 struct ColorHead {
-    static constexpr const char* name = "kernel_color_head";
-    static constexpr TSLN_KL_Argument arguments[] = {texture_argument("source", 0),
-                                                     texture_argument("destination", 1),
-                                                     buffer_argument("yellow", 2),
-                                                     buffer_argument("magenta", 3),
-                                                     buffer_argument("cyan", 4),
-                                                     buffer_argument("strength", 5),
-                                                     buffer_argument("preserve_exposure", 6),
-                                                     buffer_argument("shadows", 7),
-                                                     buffer_argument("midtones", 8),
-                                                     buffer_argument("highlights", 9),
-                                                     buffer_argument("opacity", 10),
-                                                     buffer_argument("preserve_density", 11)};
+    using Args = args::ColorHead;
     Texture source, destination;
     float3 gains;
     float shadows, midtones, highlights, opacity;
     bool toning;
     bool nothing_to_do;
     explicit ColorHead(const Arguments& a)
-        : source(a.texture(0)),
-          destination(a.texture(1)),
-          shadows(a.value<float>(7)),
-          midtones(a.value<float>(8)),
-          highlights(a.value<float>(9)),
-          opacity(a.value<float>(10)) {
-        const float strength = a.value<float>(5);
-        float3 stops = float3{-a.value<float>(4), -a.value<float>(3), -a.value<float>(2)} * strength;
-        if (a.value<int32_t>(11) != 0) stops -= float3{1, 1, 1} * ((stops.x + stops.y + stops.z) / 3.0f);
+        : source(a.texture(Args::source)),
+          destination(a.texture(Args::destination)),
+          shadows(a.value(Args::shadows)),
+          midtones(a.value(Args::midtones)),
+          highlights(a.value(Args::highlights)),
+          opacity(a.value(Args::opacity)) {
+        const float strength = a.value(Args::strength);
+        float3 stops =
+            float3{-a.value(Args::cyan), -a.value(Args::magenta), -a.value(Args::yellow)} * strength;
+        if (a.value(Args::preserve_density) != 0)
+            stops -= float3{1, 1, 1} * ((stops.x + stops.y + stops.z) / 3.0f);
         const bool filters_neutral = stops == float3{0.0f, 0.0f, 0.0f};
         gains = float3{1.0f, 1.0f, 1.0f};
         if (!filters_neutral) {
             gains = colour::exp2(stops);
-            gains *= std::pow(1.0f / colour::luminance(gains), std::clamp(a.value<float>(6), 0.0f, 1.0f));
+            gains *= std::pow(1.0f / colour::luminance(gains),
+                              std::clamp(a.value(Args::preserve_exposure), 0.0f, 1.0f));
         }
         toning = shadows != 0.0f || midtones != 0.0f || highlights != 0.0f;
         nothing_to_do =

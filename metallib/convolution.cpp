@@ -8,6 +8,8 @@
 // only picks a clamped row; along rows, only the samples whose taps reach past the border take the
 // clamped per-sample path. The sums run in the same order as the per-sample body, so both paths
 // give the same bits.
+#include "metallib/arguments/convolution.h"
+
 #include <cstring>
 
 #include "metallib/channel_buffer.h"
@@ -95,12 +97,7 @@ enum class Axis { rows, columns };
 
 template <Axis A>
 struct Convolve {
-    static constexpr const char* name =
-        A == Axis::rows ? "kernel_convolve_horizontal" : "kernel_convolve_vertical";
-    static constexpr TSLN_KL_Argument arguments[] = {
-        buffer_argument("source", 0),    buffer_argument("destination", 1), buffer_argument("width", 2),
-        buffer_argument("height", 3),    buffer_argument("weights", 4),     buffer_argument("count", 5),
-        buffer_argument("edge_mode", 6), buffer_argument("channel", 7)};
+    using Args = std::conditional_t<A == Axis::rows, args::ConvolveHorizontal, args::ConvolveVertical>;
 
     uint32_t width, height;
     BufferView<const float> in;
@@ -117,19 +114,19 @@ struct Convolve {
     static constexpr uint32_t thread_execution_width = 16;
 
     explicit Convolve(const Arguments& a)
-        : width(channel::size_argument(a, 2)),
-          height(channel::size_argument(a, 3)),
-          in(channel::plane<const float>(a, 0, width, height)),
-          out(channel::plane<float>(a, 1, width, height)),
-          count(channel::size_argument(a, 5)),
-          weights(a.buffer<const float>(4, count).data),
+        : width(channel::size_argument(a, Args::width)),
+          height(channel::size_argument(a, Args::height)),
+          in(channel::plane(a, Args::source, width, height)),
+          out(channel::plane(a, Args::destination, width, height)),
+          count(channel::size_argument(a, Args::count)),
+          weights(a.buffer(Args::weights, count).data),
           centre(count / 2),
           after(count ? count - 1 - count / 2 : 0),
           step(A == Axis::rows ? 1 : ptrdiff_t(width)),
           length(A == Axis::rows ? width : height),
           symmetric(count % 2 == 1) {
         // Every value the functions know clamps; the argument is read so that a missing one shows.
-        (void)a.value<int32_t>(6);
+        (void)a.value(Args::edge_mode);
         for (uint32_t i = 0; symmetric && i < centre; ++i) symmetric = weights[i] == weights[count - 1 - i];
     }
 

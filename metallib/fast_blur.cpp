@@ -3,6 +3,8 @@
 // adjacent taps. Offsets are in texels of the written texture along the direction at index 5; the
 // input is read at normalised coordinates, so an input of another size is sampled where the
 // written texel lies. Reads past the border clamp to the edge.
+#include "metallib/arguments/fast_blur.h"
+
 #include <cmath>
 
 #include "metallib/kernel.h"
@@ -12,10 +14,7 @@ using namespace tsln::kl;
 namespace {
 
 struct Convolve2Line {
-    static constexpr const char* name = "kernel_convolve2_line";
-    static constexpr TSLN_KL_Argument arguments[] = {
-        texture_argument("source", 0), texture_argument("destination", 1), buffer_argument("weights", 2),
-        buffer_argument("offsets", 3), buffer_argument("count", 4),        buffer_argument("direction", 5)};
+    using Args = args::Convolve2Line;
 
     Texture source, destination;
     int32_t count;
@@ -27,12 +26,12 @@ struct Convolve2Line {
     bool along_row, along_column;
 
     explicit Convolve2Line(const Arguments& a)
-        : source(a.texture(0)),
-          destination(a.texture(1)),
-          count(std::max(a.value<int32_t>(4), 0)),
-          weights(a.buffer<const float>(2, size_t(count)).data),
-          offsets(a.buffer<const float>(3, size_t(count)).data),
-          direction(a.value<float2>(5)) {
+        : source(a.texture(Args::source)),
+          destination(a.texture(Args::destination)),
+          count(std::max(a.value(Args::count), 0)),
+          weights(a.buffer(Args::weights, size_t(count)).data),
+          offsets(a.buffer(Args::offsets, size_t(count)).data),
+          direction(a.value(Args::direction)) {
         const bool same_size = source.extent() == destination.extent();
         along_row = same_size && direction.x == 1.0f && direction.y == 0.0f;
         along_column = same_size && direction.x == 0.0f && direction.y == 1.0f;

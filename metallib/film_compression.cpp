@@ -2,6 +2,8 @@
 // shoulder does. The range sets how far below the white point the knee lies; colour density keeps
 // the colour of compressed highlights (1: the brightest channel sets one scale for all three) or
 // lets them bleach towards white (0: each channel compressed alone). Impact mixes the result in.
+#include "metallib/arguments/film_compression.h"
+
 #include "metallib/colour.h"
 
 using namespace tsln::kl;
@@ -21,22 +23,19 @@ struct Shoulder {
 };
 
 struct FilmCompression {
-    static constexpr const char* name = "kernel_tamsolen_film_compression";
-    static constexpr TSLN_KL_Argument arguments[] = {
-        texture_argument("source", 0),     texture_argument("destination", 1),
-        buffer_argument("impact", 2),      buffer_argument("range", 3),
-        buffer_argument("white_point", 4), buffer_argument("color_density", 5)};
+    using Args = args::FilmCompression;
     Texture source, destination;
     float impact;
     Shoulder shoulder;
     float color_density;
     bool nothing_to_do;
     explicit FilmCompression(const Arguments& a)
-        : source(a.texture(0)),
-          destination(a.texture(1)),
-          impact(a.value<float>(2)),
-          shoulder{a.value<float>(4) * (1.0f - std::clamp(a.value<float>(3), 0.0f, 1.0f)), a.value<float>(4)},
-          color_density(std::clamp(a.value<float>(5), 0.0f, 1.0f)),
+        : source(a.texture(Args::source)),
+          destination(a.texture(Args::destination)),
+          impact(a.value(Args::impact)),
+          shoulder{a.value(Args::white_point) * (1.0f - std::clamp(a.value(Args::range), 0.0f, 1.0f)),
+                   a.value(Args::white_point)},
+          color_density(std::clamp(a.value(Args::color_density), 0.0f, 1.0f)),
           nothing_to_do(impact == 0.0f && colour::same_texture(source, destination)) {}
     Extent extent() const { return nothing_to_do ? Extent{0, 0, 0} : destination.extent(); }
     void operator()(uint32_t x, uint32_t y, uint32_t z) const {

@@ -1,6 +1,8 @@
 // Film expand: the picture's black and white points stretched to 0 and 1, like a levels control.
 // Normal mode stretches each channel; luma mode stretches the luminance and scales the colour with
 // it, so hues stay. Impact mixes the result in.
+#include "metallib/arguments/film_expand.h"
+
 #include "metallib/colour.h"
 
 using namespace tsln::kl;
@@ -10,22 +12,19 @@ namespace {
 constexpr int32_t kLumaMode = 1;
 
 struct FilmExpand {
-    static constexpr const char* name = "kernel_film_expand";
-    static constexpr TSLN_KL_Argument arguments[] = {
-        texture_argument("source", 0), texture_argument("destination", 1), buffer_argument("blacks", 2),
-        buffer_argument("whites", 3),  buffer_argument("impact", 4),       buffer_argument("mode", 5)};
+    using Args = args::FilmExpand;
     Texture source, destination;
     float blacks, scale, impact;
     bool luma;
     bool nothing_to_do;
     // Black and white points that meet or cross leave the picture as it is.
     explicit FilmExpand(const Arguments& a)
-        : source(a.texture(0)),
-          destination(a.texture(1)),
-          blacks(a.value<float>(2)),
-          scale(a.value<float>(3) - blacks > 1e-6f ? 1.0f / (a.value<float>(3) - blacks) : 0.0f),
-          impact(scale == 0.0f ? 0.0f : a.value<float>(4)),
-          luma(a.value<int32_t>(5) == kLumaMode),
+        : source(a.texture(Args::source)),
+          destination(a.texture(Args::destination)),
+          blacks(a.value(Args::blacks)),
+          scale(a.value(Args::whites) - blacks > 1e-6f ? 1.0f / (a.value(Args::whites) - blacks) : 0.0f),
+          impact(scale == 0.0f ? 0.0f : a.value(Args::impact)),
+          luma(a.value(Args::mode) == kLumaMode),
           nothing_to_do((impact == 0.0f || (blacks == 0.0f && scale == 1.0f)) &&
                         colour::same_texture(source, destination)) {}
     Extent extent() const { return nothing_to_do ? Extent{0, 0, 0} : destination.extent(); }

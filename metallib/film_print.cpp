@@ -15,6 +15,7 @@
 #include <immintrin.h>
 #endif
 
+#include "metallib/arguments/film_print.h"
 #include "metallib/colour.h"
 #include "metallib/half.h"
 #include "metallib/rows.h"
@@ -65,23 +66,19 @@ struct Print {
 };
 
 struct FilmPrintLut {
-    static constexpr const char* name = "kernel_film_print_lut";
-    static constexpr TSLN_KL_Argument arguments[] = {
-        texture_argument("identity", 0),      texture_argument("print_lut", 1),
-        buffer_argument("exposure", 2),       buffer_argument("film_emulation", 3),
-        buffer_argument("tonal_contrast", 4), buffer_argument("print_density", 5),
-        buffer_argument("color_density", 6),  buffer_argument("print_model", 7)};
+    using Args = args::FilmPrintLut;
     Texture identity, lut;
     Print print;
     bool neutral;
     explicit FilmPrintLut(const Arguments& a)
-        : identity(a.texture(0)),
-          lut(a.texture(1)),
-          print{std::exp2(a.value<float>(2)), std::exp2(2.0f * a.value<float>(4)), a.value<float>(6),
-                a.value<bool>(3), std::pow(10.0f, -std::max(a.value<float>(5), 0.0f))},
+        : identity(a.texture(Args::identity)),
+          lut(a.texture(Args::print_lut)),
+          print{std::exp2(a.value(Args::exposure)), std::exp2(2.0f * a.value(Args::tonal_contrast)),
+                a.value(Args::color_density), a.value(Args::film_emulation),
+                std::pow(10.0f, -std::max(a.value(Args::print_density), 0.0f))},
           neutral(print.gain == 1.0f && print.gamma == 1.0f && print.color_density == 0.0f &&
                   !print.range_limiter) {
-        (void)a.value<int32_t>(7);
+        (void)a.value(Args::print_model);
     }
     Extent extent() const { return lut.extent(); }
     void operator()(uint32_t x, uint32_t y, uint32_t z) const {
@@ -193,10 +190,7 @@ float3 lookup_tetrahedral(const LutEntries& t, const float3& c) {
 }
 
 struct FilmPrint {
-    static constexpr const char* name = "kernel_film_print";
-    static constexpr TSLN_KL_Argument arguments[] = {
-        texture_argument("source", 0), texture_argument("destination", 1), texture_argument("print_lut", 2),
-        buffer_argument("strength", 3)};
+    using Args = args::FilmPrint;
     Texture source, destination, lut;
     LutEntries entries;
     bool hardware_half = has_f16c();
@@ -204,12 +198,12 @@ struct FilmPrint {
     bool nothing_to_do;
     // A LUT of fewer than two entries per axis has no interpolation to offer: the print is skipped.
     explicit FilmPrint(const Arguments& a)
-        : source(a.texture(0)),
-          destination(a.texture(1)),
-          lut(a.texture_or_empty(2)),
+        : source(a.texture(Args::source)),
+          destination(a.texture(Args::destination)),
+          lut(a.texture_or_empty(Args::print_lut)),
           entries(lut),
           strength(lut.get_width() >= 2 && lut.get_height() >= 2 && lut.get_depth() >= 2
-                       ? std::clamp(a.value<float>(3), 0.0f, 1.0f)
+                       ? std::clamp(a.value(Args::strength), 0.0f, 1.0f)
                        : 0.0f),
           nothing_to_do(!(strength > 0.0f) && colour::same_texture(source, destination)) {}
     Extent extent() const { return nothing_to_do ? Extent{0, 0, 0} : destination.extent(); }

@@ -1,5 +1,7 @@
 // Print saturation: each colour moved away from (or towards) the grey of its luminance. The
 // vibrance adds saturation to the least saturated colours only; the print page sends none.
+#include "metallib/arguments/film_saturation.h"
+
 #include "metallib/colour.h"
 
 using namespace tsln::kl;
@@ -7,18 +9,15 @@ using namespace tsln::kl;
 namespace {
 
 struct FilmSaturation {
-    static constexpr const char* name = "kernel_film_saturation";
-    static constexpr TSLN_KL_Argument arguments[] = {
-        texture_argument("source", 0), texture_argument("destination", 1), buffer_argument("vibrance", 2),
-        buffer_argument("saturation", 3)};
+    using Args = args::FilmSaturation;
     Texture source, destination;
     float vibrance, saturation;
     bool nothing_to_do;
     explicit FilmSaturation(const Arguments& a)
-        : source(a.texture(0)),
-          destination(a.texture(1)),
-          vibrance(a.value<float>(2)),
-          saturation(a.value<float>(3)),
+        : source(a.texture(Args::source)),
+          destination(a.texture(Args::destination)),
+          vibrance(a.value(Args::vibrance)),
+          saturation(a.value(Args::saturation)),
           nothing_to_do(vibrance == 0.0f && saturation == 1.0f && colour::same_texture(source, destination)) {
     }
     Extent extent() const { return nothing_to_do ? Extent{0, 0, 0} : destination.extent(); }

@@ -6,6 +6,8 @@
 //   angle        rotation in radians about the centre
 // The source is read linearly at the moved position of every output texel centre; outside the
 // source its edge texels are repeated, so a frame moved without zoom never shows a black border.
+#include "metallib/arguments/gate_weave.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -16,20 +18,18 @@ using namespace tsln::kl;
 namespace {
 
 struct GateWeave {
-    static constexpr const char* name = "kernel_gate_weave";
-    static constexpr TSLN_KL_Argument arguments[] = {
-        texture_argument("source", 0),     texture_argument("destination", 1), buffer_argument("scale", 2),
-        buffer_argument("translate_x", 3), buffer_argument("translate_y", 4),  buffer_argument("angle", 5)};
+    using Args = args::GateWeave;
     Texture source, destination;
     // The normalised source position of output texel (x, y) is (ux·x + uy·y + u0, vx·x + vy·y + v0):
     // one affine map per dispatch, so the per-texel work is two multiply-adds and the sample.
     float ux, uy, u0, vx, vy, v0;
 
-    explicit GateWeave(const Arguments& a) : source(a.texture(0)), destination(a.texture(1)) {
-        const float scale = a.value<float>(2);
-        const float translate_x = a.value<float>(3);
-        const float translate_y = a.value<float>(4);
-        const float angle = a.value<float>(5);
+    explicit GateWeave(const Arguments& a)
+        : source(a.texture(Args::source)), destination(a.texture(Args::destination)) {
+        const float scale = a.value(Args::scale);
+        const float translate_x = a.value(Args::translate_x);
+        const float translate_y = a.value(Args::translate_y);
+        const float angle = a.value(Args::angle);
         const float width = float(destination.get_width()), height = float(destination.get_height());
         const float c = std::cos(angle) * scale, s = std::sin(angle) * scale;
         // Output position p (texel centre, in texels) reads the source at

@@ -1,12 +1,15 @@
 #pragma once
 
 // How a compute function is written. A function is a struct with
-//   static constexpr const char* name;                     its name in the library
-//   static constexpr TSLN_KL_Argument arguments[] = {...}; what reflection reports
-//   explicit F(const tsln::kl::Arguments&);                takes its bindings once per thread group
+//   using Args = tsln::kl::args::…;                        its argument table (metallib/arguments/),
+//                                                          which gives its name and what reflection
+//                                                          reports
+//   explicit F(const tsln::kl::Arguments&);                takes its bindings once per thread group,
+//                                                          by the names of its table
 //   tsln::kl::Extent extent() const;                       the size of its output
 //   void operator()(uint32_t x, uint32_t y, uint32_t z) const;   the per-thread body
-// registered with TSLN_KERNEL(F) in its source file. The entry runs the body over one thread group,
+// registered with TSLN_KERNEL(F) in its source file (or TSLN_KERNEL_AS(F, name) when its table is
+// shared by several functions). The entry runs the body over one thread group,
 // skipping positions outside the output; the body is inlined into that loop. Optional members
 // `max_total_threads_per_threadgroup` and `thread_execution_width` change the group limits.
 // One source file of each library says TSLN_KERNEL_LIBRARY() to export the table.
@@ -27,13 +30,6 @@ namespace tsln::kl {
 // A CPU runs a group's threads one after the other; 64 × 16 groups keep rows long enough to stream.
 inline constexpr uint32_t default_max_total_threads_per_threadgroup = 1024;
 inline constexpr uint32_t default_thread_execution_width = 16;
-
-constexpr TSLN_KL_Argument texture_argument(const char* name, uint32_t index) {
-    return {name, index, TSLN_KL_ARGUMENT_TEXTURE};
-}
-constexpr TSLN_KL_Argument buffer_argument(const char* name, uint32_t index) {
-    return {name, index, TSLN_KL_ARGUMENT_BUFFER};
-}
 
 namespace detail {
 
@@ -94,8 +90,8 @@ template <class F>
 TSLN_KL_Function function_of(const char* name) {
     return {name,
             &run_group<F>,
-            F::arguments,
-            static_cast<uint32_t>(std::size(F::arguments)),
+            F::Args::reflection.data(),
+            static_cast<uint32_t>(F::Args::reflection.size()),
             max_total_threads<F>(),
             execution_width<F>()};
 }
@@ -113,7 +109,7 @@ inline const TSLN_KL_Table* table() {
 #define TSLN_KL_CONCAT(a, b) TSLN_KL_CONCAT_(a, b)
 
 // Registers compute function F under its own name, or under another one.
-#define TSLN_KERNEL(F) TSLN_KERNEL_AS(F, F::name)
+#define TSLN_KERNEL(F) TSLN_KERNEL_AS(F, F::Args::name)
 #define TSLN_KERNEL_AS(F, exported_name)                       \
     static const ::tsln::kl::detail::Registrar TSLN_KL_CONCAT( \
         tsln_kl_registrar_, __LINE__)(::tsln::kl::detail::function_of<F>(exported_name))

@@ -2,6 +2,8 @@
 // (dilate) or minimum (erode) of the `size` texels on each side of it along the direction, so a
 // row pass followed by a column pass applies a (2 size + 1)-square structuring element. Texels
 // beyond the edge are left out, which for a maximum or minimum is the same as clamping.
+#include "metallib/arguments/morphology.h"
+
 #include <algorithm>
 
 #include "metallib/kernel.h"
@@ -19,17 +21,15 @@ struct Minimum {
 
 template <class Combine>
 struct Morphology {
-    static constexpr TSLN_KL_Argument arguments[] = {
-        texture_argument("source", 0), texture_argument("destination", 1), buffer_argument("size", 2),
-        buffer_argument("direction", 3)};
+    using Args = args::Morphology;
     Texture source, destination;
     int32_t size;
     int2 direction;
     explicit Morphology(const Arguments& a)
-        : source(a.texture(0)),
-          destination(a.texture(1)),
-          size(std::max(a.value<int32_t>(2), 0)),
-          direction(a.value<int2>(3)) {}
+        : source(a.texture(Args::source)),
+          destination(a.texture(Args::destination)),
+          size(std::max(a.value(Args::size), 0)),
+          direction(a.value(Args::direction)) {}
     Extent extent() const { return destination.extent(); }
     void operator()(uint32_t x, uint32_t y, uint32_t z) const {
         const Extent grid = extent();

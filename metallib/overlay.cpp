@@ -3,6 +3,8 @@
 //   param   the overlay's opacity
 //   flag1   the overlay's colour is premultiplied by its alpha
 //   flag2   the overlay's alpha takes part (else the overlay is opaque wherever it lies)
+#include "metallib/arguments/overlay.h"
+
 #include <cmath>
 
 #include "metallib/kernel.h"
@@ -12,24 +14,20 @@ using namespace tsln::kl;
 namespace {
 
 struct OverlayImage {
-    static constexpr const char* name = "kernel_overlay_image";
-    static constexpr TSLN_KL_Argument arguments[] = {
-        texture_argument("source", 0), texture_argument("destination", 1),  texture_argument("overlay", 2),
-        buffer_argument("opacity", 3), buffer_argument("premultiplied", 4), buffer_argument("use_alpha", 5),
-        buffer_argument("offset", 6)};
+    using Args = args::OverlayImage;
     Texture source, destination, overlay;
     float opacity;
     bool premultiplied, use_alpha;
     float2 offset;
 
     explicit OverlayImage(const Arguments& a)
-        : source(a.texture(0)),
-          destination(a.texture(1)),
-          overlay(a.texture(2)),
-          opacity(a.value<float>(3)),
-          premultiplied(a.value<bool>(4)),
-          use_alpha(a.value<bool>(5)),
-          offset(a.value<float2>(6)) {}
+        : source(a.texture(Args::source)),
+          destination(a.texture(Args::destination)),
+          overlay(a.texture(Args::overlay)),
+          opacity(a.value(Args::opacity)),
+          premultiplied(a.value(Args::premultiplied)),
+          use_alpha(a.value(Args::use_alpha)),
+          offset(a.value(Args::offset)) {}
 
     Extent extent() const { return destination.extent(); }
 

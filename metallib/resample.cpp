@@ -2,6 +2,7 @@
 // destination's size, one filter each.
 #include "metallib/resample.h"
 
+#include "metallib/arguments/resample.h"
 #include "metallib/kernel.h"
 
 using namespace tsln::kl;
@@ -10,10 +11,10 @@ namespace {
 
 template <Interpolation Filter>
 struct Resample {
-    static constexpr TSLN_KL_Argument arguments[] = {texture_argument("source", 0),
-                                                     texture_argument("destination", 1)};
+    using Args = args::Resample;
     Texture source, destination;
-    explicit Resample(const Arguments& a) : source(a.texture(0)), destination(a.texture(1)) {}
+    explicit Resample(const Arguments& a)
+        : source(a.texture(Args::source)), destination(a.texture(Args::destination)) {}
     Extent extent() const { return destination.extent(); }
     void operator()(uint32_t x, uint32_t y, uint32_t z) const {
         destination.write(sample(Filter, source, extent(), x, y, z), x, y, z);

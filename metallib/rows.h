@@ -22,4 +22,4 @@ TSLN_KL_Function row_function_of(const char* name) {
 
 #define TSLN_ROW_KERNEL(F)                                     \
     static const ::tsln::kl::detail::Registrar TSLN_KL_CONCAT( \
-        tsln_kl_registrar_, __LINE__)(::tsln::kl::detail::row_function_of<F>(F::name))
+        tsln_kl_registrar_, __LINE__)(::tsln::kl::detail::row_function_of<F>(F::Args::name))

@@ -13,6 +13,8 @@
 //          and decoding its inverse, split at G.
 // A block whose parameters cannot be inverted (a zero scale or power) is skipped. Alpha is kept.
 // The result is mixed with the source by the impact.
+#include "metallib/arguments/stream_transform.h"
+
 #include <cmath>
 
 #include "metallib/kernel.h"
@@ -22,26 +24,15 @@ using namespace tsln::kl;
 
 namespace {
 
-struct Gamma {
-    uint32_t enabled;
-    float power, in_offset, in_scale, out_offset, out_scale, unused;
-};
-static_assert(sizeof(Gamma) == 28);
+using Gamma = args::StreamTransformExt::Gamma;
+using Curve = args::StreamTransformExt::Curve;
+using Matrix = args::StreamTransformExt::Matrix;
 
-struct Curve {
-    uint32_t enabled;
-    float log_scale, lin_scale, lin_offset, log_offset, slope, intercept, lin_cut, log_cut, unused[2];
-};
-static_assert(sizeof(Curve) == 44);
-
-struct Matrix {
-    float m[16];
-    float3 apply(const float3& v) const {
-        return {m[0] * v.x + m[4] * v.y + m[8] * v.z + m[12], m[1] * v.x + m[5] * v.y + m[9] * v.z + m[13],
-                m[2] * v.x + m[6] * v.y + m[10] * v.z + m[14]};
-    }
-};
-static_assert(sizeof(Matrix) == 64);
+float3 apply(const Matrix& matrix, const float3& v) {
+    const float* m = matrix.m;
+    return {m[0] * v.x + m[4] * v.y + m[8] * v.z + m[12], m[1] * v.x + m[5] * v.y + m[9] * v.z + m[13],
+            m[2] * v.x + m[6] * v.y + m[10] * v.z + m[14]};
+}
 
 constexpr int kToStream = 0, kFromStream = 1;
 
@@ -77,14 +68,7 @@ float3 each(const float3& v, F&& f) {
 }
 
 struct StreamTransformExt {
-    static constexpr const char* name = "kernel_stream_transform_ext";
-    static constexpr TSLN_KL_Argument arguments[] = {
-        texture_argument("source", 0),        texture_argument("destination", 1),
-        texture_argument("lut", 2),           buffer_argument("gamma", 3),
-        buffer_argument("curve", 4),          buffer_argument("forward_matrix", 5),
-        buffer_argument("inverse_matrix", 6), buffer_argument("direction", 7),
-        buffer_argument("lut_in_use", 8),     buffer_argument("function_in_use", 9),
-        buffer_argument("impact", 10)};
+    using Args = args::StreamTransformExt;
 
     Texture source, destination, lut;
     Gamma gamma;
@@ -95,26 +79,27 @@ struct StreamTransformExt {
     float impact;
 
     explicit StreamTransformExt(const Arguments& a)
-        : source(a.texture(0)),
-          destination(a.texture(1)),
-          lut(a.texture_or_empty(2)),
-          gamma(a.value<Gamma>(3)),
-          curve(a.value<Curve>(4)),
-          forward(a.value<Matrix>(5)),
-          inverse(a.value<Matrix>(6)),
-          direction(a.value<int32_t>(7)),
+        : source(a.texture(Args::source)),
+          destination(a.texture(Args::destination)),
+          lut(a.texture_or_empty(Args::lut)),
+          gamma(a.value(Args::gamma)),
+          curve(a.value(Args::curve)),
+          forward(a.value(Args::forward_matrix)),
+          inverse(a.value(Args::inverse_matrix)),
+          direction(a.value(Args::direction)),
           // A one-entry table (a space without LUT) has nothing to interpolate.
-          use_lut(a.value<bool>(8) && lut.get_width() >= 2 && lut.get_height() >= 2 && lut.get_depth() >= 2),
-          use_function(a.value<bool>(9)),
+          use_lut(a.value(Args::lut_in_use) && lut.get_width() >= 2 && lut.get_height() >= 2 &&
+                  lut.get_depth() >= 2),
+          use_function(a.value(Args::function_in_use)),
           use_gamma(usable(gamma)),
           use_curve(usable(curve)),
-          impact(a.value<float>(10)) {}
+          impact(a.value(Args::impact)) {}
 
     Extent extent() const { return destination.extent(); }
 
     float3 to_stream(float3 v) const {
         if (use_function) {
-            v = forward.apply(v);
+            v = apply(forward, v);
             if (use_gamma) v = each(v, [&](float x) { return gamma_encode(gamma, x); });
             if (use_curve) v = each(v, [&](float x) { return curve_encode(curve, x); });
         }
@@ -126,7 +111,7 @@ struct StreamTransformExt {
         if (use_function) {
             if (use_curve) v = each(v, [&](float x) { return curve_decode(curve, x); });
             if (use_gamma) v = each(v, [&](float x) { return gamma_decode(gamma, x); });
-            v = inverse.apply(v);
+            v = apply(inverse, v);
         }
         return v;
     }

@@ -1,5 +1,7 @@
 // Host frames to and from textures: a buffer of width × height × depth RGBA floats, row after
 // row, and a texture of any float format (16-bit textures round on write and widen on read).
+#include "metallib/arguments/transfer.h"
+
 #include <cstring>
 
 #include "metallib/rows.h"
@@ -18,13 +20,12 @@ size_t index_of(const Texture& t, uint32_t x, uint32_t y, uint32_t z) {
 }
 
 struct BufferToTexture {
-    static constexpr const char* name = "kernel_buffer_to_texture";
-    static constexpr TSLN_KL_Argument arguments[] = {buffer_argument("pixels", 0),
-                                                     texture_argument("destination", 1)};
+    using Args = args::BufferToTexture;
     Texture destination;
     BufferView<const float4> pixels;
     explicit BufferToTexture(const Arguments& a)
-        : destination(a.texture(1)), pixels(a.buffer<const float4>(0, texel_count(destination))) {}
+        : destination(a.texture(Args::destination)),
+          pixels(a.buffer(Args::pixels, texel_count(destination))) {}
     Extent extent() const { return destination.extent(); }
     void operator()(uint32_t x, uint32_t y, uint32_t z) const {
         destination.write(pixels[index_of(destination, x, y, z)], x, y, z);
@@ -42,13 +43,11 @@ struct BufferToTexture {
 TSLN_ROW_KERNEL(BufferToTexture);
 
 struct TextureToBuffer {
-    static constexpr const char* name = "kernel_texture_to_buffer";
-    static constexpr TSLN_KL_Argument arguments[] = {texture_argument("source", 0),
-                                                     buffer_argument("pixels", 1)};
+    using Args = args::TextureToBuffer;
     Texture source;
     BufferView<float4> pixels;
     explicit TextureToBuffer(const Arguments& a)
-        : source(a.texture(0)), pixels(a.buffer<float4>(1, texel_count(source))) {}
+        : source(a.texture(Args::source)), pixels(a.buffer(Args::pixels, texel_count(source))) {}
     Extent extent() const { return source.extent(); }
     void operator()(uint32_t x, uint32_t y, uint32_t z) const {
         pixels[index_of(source, x, y, z)] = source.read(x, y, z);

@@ -2,6 +2,8 @@
 // from the centre is measured with the frame's corners at 1 when the ratio is 0 (an ellipse of the
 // frame's shape); ratio 1 makes the shape a circle, −1 stretches it as much again the other way.
 // The mask rises smoothly from the inner to the outer distance; opacity mixes the result in.
+#include "metallib/arguments/vignette.h"
+
 #include "metallib/colour.h"
 
 using namespace tsln::kl;
@@ -9,28 +11,24 @@ using namespace tsln::kl;
 namespace {
 
 struct Vignette {
-    static constexpr const char* name = "kernel_vignette";
-    static constexpr TSLN_KL_Argument arguments[] = {
-        texture_argument("source", 0), texture_argument("destination", 1), buffer_argument("centre", 2),
-        buffer_argument("inner", 3),   buffer_argument("outer", 4),        buffer_argument("exposure", 5),
-        buffer_argument("ratio", 6),   buffer_argument("opacity", 7)};
+    using Args = args::Vignette;
     Texture source, destination;
     float2 centre;
     float inner, outer, exposure, opacity;
     float2 axis_scale;  // from texture coordinates to the mask's distance units
     bool nothing_to_do;
     explicit Vignette(const Arguments& a)
-        : source(a.texture(0)),
-          destination(a.texture(1)),
-          centre(a.value<float2>(2)),
-          inner(a.value<float>(3)),
-          outer(a.value<float>(4)),
-          exposure(a.value<float>(5)),
-          opacity(a.value<float>(7)),
+        : source(a.texture(Args::source)),
+          destination(a.texture(Args::destination)),
+          centre(a.value(Args::centre)),
+          inner(a.value(Args::inner)),
+          outer(a.value(Args::outer)),
+          exposure(a.value(Args::exposure)),
+          opacity(a.value(Args::opacity)),
           nothing_to_do((exposure == 0.0f || opacity == 0.0f) && colour::same_texture(source, destination)) {
         const Extent e = destination.extent();
         const float aspect = e.height ? float(e.width) / float(e.height) : 1.0f;
-        const float ratio = std::clamp(a.value<float>(6), -1.0f, 1.0f);
+        const float ratio = std::clamp(a.value(Args::ratio), -1.0f, 1.0f);
         // 2 / √2: the half-frame to the corner's distance 1.
         const float unit = 1.41421356f;
         axis_scale = {unit * std::pow(aspect, ratio), unit};

@@ -1,6 +1,8 @@
 // White balance: temperature moves the picture between blue and amber (red up, blue down), tint
 // between green and magenta (green down). The three gains are scaled so that a grey keeps its
 // luminance.
+#include "metallib/arguments/white_balance.h"
+
 #include "metallib/colour.h"
 
 using namespace tsln::kl;
@@ -18,18 +20,15 @@ float3 balance_gains(float temperature, float tint) {
 }
 
 struct WhiteBalance {
-    static constexpr const char* name = "kernel_white_balance";
-    static constexpr TSLN_KL_Argument arguments[] = {
-        texture_argument("source", 0), texture_argument("destination", 1), buffer_argument("temperature", 2),
-        buffer_argument("tint", 3)};
+    using Args = args::WhiteBalance;
     Texture source, destination;
     float3 gains;
     bool nothing_to_do;
     explicit WhiteBalance(const Arguments& a)
-        : source(a.texture(0)),
-          destination(a.texture(1)),
-          gains(balance_gains(a.value<float>(2), a.value<float>(3))),
-          nothing_to_do(a.value<float>(2) == 0.0f && a.value<float>(3) == 0.0f &&
+        : source(a.texture(Args::source)),
+          destination(a.texture(Args::destination)),
+          gains(balance_gains(a.value(Args::temperature), a.value(Args::tint))),
+          nothing_to_do(a.value(Args::temperature) == 0.0f && a.value(Args::tint) == 0.0f &&
                         colour::same_texture(source, destination)) {}
     Extent extent() const { return nothing_to_do ? Extent{0, 0, 0} : destination.extent(); }
     void operator()(uint32_t x, uint32_t y, uint32_t z) const {

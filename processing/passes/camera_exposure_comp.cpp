@@ -13,7 +13,7 @@ CameraExposureComp::~CameraExposureComp() = default;
 
 // The record's range and step belong to the page; only the value goes to the kernel.
 void CameraExposureComp::setup(CommandEncoder& encoder) {
-    encoder.set(state.input.camera.exposure.compensation, 2);
+    encoder.set(tsln::kl::args::CameraExposureComp::exposure, state.input.camera.exposure.compensation);
 }
 
 }  // namespace tamsolen

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "metallib/arguments/camera_exposure_comp.h"
 #include "processing/passes/state_kernel.h"
 
 namespace tamsolen {
@@ -10,7 +11,7 @@ namespace tamsolen {
 // Camera exposure compensation in stops.
 class CameraExposureComp : public StateKernel {
   public:
-    static constexpr const char* kKernelName = "kernel_tamsolen_camera_exposure_comp";
+    static constexpr const char* kKernelName = image_pass_function<tsln::kl::args::CameraExposureComp>();
 
     CameraExposureComp(const void* command_queue, const State& state,
                        const std::shared_ptr<TextureHolder>& source,

@@ -5,8 +5,8 @@ namespace tamsolen {
 namespace {
 constexpr float kFilterStrength = 1.0f;
 // The kernel's number for "keep the summed density of the three filters".
-constexpr int kPreserveDensity = 2;
-constexpr int kFreeDensity = 0;
+constexpr int32_t kPreserveDensity = 2;
+constexpr int32_t kFreeDensity = 0;
 }  // namespace
 
 ColorHeadKernel::ColorHeadKernel(const void* command_queue, const State& state,
@@ -22,16 +22,17 @@ ColorHeadKernel::~ColorHeadKernel() = default;
 void ColorHeadKernel::setup(CommandEncoder& encoder) {
     const State::ColorHead& head = state.print.color_head;
     const State::SplitToning& toning = state.print.toning;
-    encoder.set(head.yellow.get_normalized_value(), 2);
-    encoder.set(head.magenta.get_normalized_value(), 3);
-    encoder.set(head.cyan.get_normalized_value(), 4);
-    encoder.set(kFilterStrength, 5);
-    encoder.set(head.preserve_exposure.get_normalized_value(), 6);
-    encoder.set(toning.shadows.get_normalized_value(), 7);
-    encoder.set(toning.midtones.get_normalized_value(), 8);
-    encoder.set(toning.highlights.get_normalized_value(), 9);
-    encoder.set(head.blending.opacity.get_normalized_value(), 10);
-    encoder.set(head.preserve_density ? kPreserveDensity : kFreeDensity, 11);
+    using Args = tsln::kl::args::ColorHead;
+    encoder.set(Args::yellow, head.yellow.get_normalized_value());
+    encoder.set(Args::magenta, head.magenta.get_normalized_value());
+    encoder.set(Args::cyan, head.cyan.get_normalized_value());
+    encoder.set(Args::strength, kFilterStrength);
+    encoder.set(Args::preserve_exposure, head.preserve_exposure.get_normalized_value());
+    encoder.set(Args::shadows, toning.shadows.get_normalized_value());
+    encoder.set(Args::midtones, toning.midtones.get_normalized_value());
+    encoder.set(Args::highlights, toning.highlights.get_normalized_value());
+    encoder.set(Args::opacity, head.blending.opacity.get_normalized_value());
+    encoder.set(Args::preserve_density, head.preserve_density ? kPreserveDensity : kFreeDensity);
 }
 
 }  // namespace tamsolen

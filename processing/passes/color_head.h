@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "metallib/arguments/color_head.h"
 #include "processing/passes/state_kernel.h"
 
 namespace tamsolen {
@@ -10,7 +11,7 @@ namespace tamsolen {
 // The printer's colour head: yellow, magenta and cyan filters with split toning.
 class ColorHeadKernel : public StateKernel {
   public:
-    static constexpr const char* kKernelName = "kernel_color_head";
+    static constexpr const char* kKernelName = image_pass_function<tsln::kl::args::ColorHead>();
 
     ColorHeadKernel(const void* command_queue, const State& state,
                     const std::shared_ptr<TextureHolder>& source,

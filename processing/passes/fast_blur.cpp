@@ -105,12 +105,13 @@ void FastBlur::line_pass(const std::shared_ptr<TextureHolder>& input,
                          const std::shared_ptr<TextureHolder>& output, const Options& options,
                          bool horizontal) {
     execute([&](CommandEncoder& encoder) {
-        encoder.set(input, 0);
-        encoder.set(output, 1);
-        encoder.set(options.weights, 2);
-        encoder.set(options.offsets, 3);
-        encoder.set(static_cast<int>(options.sample_count), 4);
-        encoder.set(horizontal ? math::float2{1.0f, 0.0f} : math::float2{0.0f, 1.0f}, 5);
+        using Args = tsln::kl::args::Convolve2Line;
+        encoder.set(Args::source, input);
+        encoder.set(Args::destination, output);
+        encoder.set(Args::weights, options.weights);
+        encoder.set(Args::offsets, options.offsets);
+        encoder.set(Args::count, static_cast<int32_t>(options.sample_count));
+        encoder.set(Args::direction, horizontal ? math::float2{1.0f, 0.0f} : math::float2{0.0f, 1.0f});
         return CommandEncoder::Size{output->get_width(), output->get_height(), output->get_depth()};
     });
 }

@@ -12,6 +12,7 @@
 #include "gpu/command.h"
 #include "gpu/memory.h"
 #include "gpu/texture.h"
+#include "metallib/arguments/fast_blur.h"
 
 namespace tamsolen {
 
@@ -22,7 +23,7 @@ void GenerateGaussShaderKernelWeightsAndOffsets(float sigma, std::vector<float>&
 
 class FastBlur : public Kernel {
   public:
-    static constexpr const char* kKernelName = "kernel_convolve2_line";
+    static constexpr const char* kKernelName = image_pass_function<tsln::kl::args::Convolve2Line>();
     // The largest sigma blurred at the working resolution, and so the most pairs per side.
     static constexpr int kMaxSamples = 17;
     // Radii are clamped into [0, kMaxRadius]; not-a-number counts as 0. Beyond the largest texture

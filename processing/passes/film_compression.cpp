@@ -2,7 +2,7 @@
 
 namespace tamsolen {
 
-const std::string FilmCompression::kernel_name = "kernel_tamsolen_film_compression";
+const std::string FilmCompression::kernel_name = image_pass_function<tsln::kl::args::FilmCompression>();
 
 FilmCompression::FilmCompression(const void* command_queue, const State& state,
                                  const std::shared_ptr<TextureHolder>& source,
@@ -14,10 +14,11 @@ FilmCompression::FilmCompression(const void* command_queue, const State& state,
 FilmCompression::~FilmCompression() = default;
 
 void FilmCompression::setup(CommandEncoder& encoder) {
-    encoder.set(compression.impact.get_normalized_value(), 2);
-    encoder.set(compression.range.get_normalized_value(), 3);
-    encoder.set(compression.white_point.value / 100.0f, 4);
-    encoder.set(compression.color_density.get_normalized_value(), 5);
+    using Args = tsln::kl::args::FilmCompression;
+    encoder.set(Args::impact, compression.impact.get_normalized_value());
+    encoder.set(Args::range, compression.range.get_normalized_value());
+    encoder.set(Args::white_point, compression.white_point.value / 100.0f);
+    encoder.set(Args::color_density, compression.color_density.get_normalized_value());
 }
 
 }  // namespace tamsolen

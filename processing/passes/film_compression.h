@@ -4,6 +4,7 @@
 #include <string>
 
 #include "gpu/command.h"
+#include "metallib/arguments/film_compression.h"
 #include "state/state.h"
 
 namespace tamsolen {

@@ -12,10 +12,11 @@ FilmExpandKernel::FilmExpandKernel(const void* command_queue, const State& state
 FilmExpandKernel::~FilmExpandKernel() = default;
 
 void FilmExpandKernel::setup(CommandEncoder& encoder) {
-    encoder.set(state.expand.blacks.value / 100.0f, 2);
-    encoder.set(state.expand.whites.value / 100.0f, 3);
-    encoder.set(state.expand.value.impact, 4);
-    encoder.set(static_cast<int>(state.expand.value.mode), 5);
+    using Args = tsln::kl::args::FilmExpand;
+    encoder.set(Args::blacks, state.expand.blacks.value / 100.0f);
+    encoder.set(Args::whites, state.expand.whites.value / 100.0f);
+    encoder.set(Args::impact, state.expand.value.impact);
+    encoder.set(Args::mode, static_cast<int32_t>(state.expand.value.mode));
 }
 
 }  // namespace tamsolen

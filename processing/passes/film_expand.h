@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "metallib/arguments/film_expand.h"
 #include "processing/passes/state_kernel.h"
 
 namespace tamsolen {
@@ -10,7 +11,7 @@ namespace tamsolen {
 // Film expand: black and white points stretched to the full range.
 class FilmExpandKernel : public StateKernel {
   public:
-    static constexpr const char* kKernelName = "kernel_film_expand";
+    static constexpr const char* kKernelName = image_pass_function<tsln::kl::args::FilmExpand>();
 
     FilmExpandKernel(const void* command_queue, const State& state,
                      const std::shared_ptr<TextureHolder>& source,

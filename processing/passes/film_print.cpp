@@ -48,12 +48,13 @@ void FilmPrintKernelProfile::process(const std::shared_ptr<TextureHolder>&,
 
 void FilmPrintKernelProfile::setup(CommandEncoder& encoder) {
     const State::Print& print = state.print;
-    encoder.set(print.exposure, 2);
-    encoder.set(print.print_film_emulation, 3);
-    encoder.set(print.tonal_contrast.get_normalized_value(), 4);
-    encoder.set(print.print_density, 5);
-    encoder.set(print.color_density.get_normalized_value(), 6);
-    encoder.set(static_cast<int>(print.print_model), 7);
+    using Args = tsln::kl::args::FilmPrintLut;
+    encoder.set(Args::exposure, print.exposure);
+    encoder.set(Args::film_emulation, print.print_film_emulation);
+    encoder.set(Args::tonal_contrast, print.tonal_contrast.get_normalized_value());
+    encoder.set(Args::print_density, print.print_density);
+    encoder.set(Args::color_density, print.color_density.get_normalized_value());
+    encoder.set(Args::print_model, static_cast<int32_t>(print.print_model));
 }
 
 }  // namespace impl
@@ -91,8 +92,9 @@ void FilmPrintKernel::process(const std::shared_ptr<TextureHolder>& source,
 }
 
 void FilmPrintKernel::setup(CommandEncoder& encoder) {
-    encoder.set(profile->get_print_lut()->get_texture(), 2);
-    encoder.set(film_print_strength(state.print), 3);
+    using Args = tsln::kl::args::FilmPrint;
+    encoder.set(Args::print_lut, profile->get_print_lut()->get_texture());
+    encoder.set(Args::strength, film_print_strength(state.print));
 }
 
 }  // namespace tamsolen

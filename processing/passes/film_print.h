@@ -8,6 +8,7 @@
 
 #include "gpu/clut.h"
 #include "gpu/command.h"
+#include "metallib/arguments/film_print.h"
 #include "state/state.h"
 
 namespace tamsolen {
@@ -18,7 +19,7 @@ namespace impl {
 // `identity_lut`; one dispatch over the LUT.
 class FilmPrintKernelProfile : public Kernel {
   public:
-    static constexpr const char* kKernelName = "kernel_film_print_lut";
+    static constexpr const char* kKernelName = image_pass_function<tsln::kl::args::FilmPrintLut>();
     static constexpr uint32_t kLutSize = 65;
 
     FilmPrintKernelProfile(const void* command_queue, const State& state, bool wait_until_completed,
@@ -45,7 +46,7 @@ class FilmPrintKernelProfile : public Kernel {
 
 class FilmPrintKernel : public Kernel {
   public:
-    static constexpr const char* kKernelName = "kernel_film_print";
+    static constexpr const char* kKernelName = image_pass_function<tsln::kl::args::FilmPrint>();
 
     FilmPrintKernel(const void* command_queue, const State& state,
                     const std::shared_ptr<TextureHolder>& source,

@@ -16,8 +16,9 @@ FilmSaturationKernel::FilmSaturationKernel(const void* command_queue, const Stat
 FilmSaturationKernel::~FilmSaturationKernel() = default;
 
 void FilmSaturationKernel::setup(CommandEncoder& encoder) {
-    encoder.set(kNoVibrance, 2);
-    encoder.set(state.print.saturation.get_normalized_value(), 3);
+    using Args = tsln::kl::args::FilmSaturation;
+    encoder.set(Args::vibrance, kNoVibrance);
+    encoder.set(Args::saturation, state.print.saturation.get_normalized_value());
 }
 
 }  // namespace tamsolen

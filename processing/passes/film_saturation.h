@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "metallib/arguments/film_saturation.h"
 #include "processing/passes/state_kernel.h"
 
 namespace tamsolen {
@@ -10,7 +11,7 @@ namespace tamsolen {
 // Print saturation.
 class FilmSaturationKernel : public StateKernel {
   public:
-    static constexpr const char* kKernelName = "kernel_film_saturation";
+    static constexpr const char* kKernelName = image_pass_function<tsln::kl::args::FilmSaturation>();
 
     FilmSaturationKernel(const void* command_queue, const State& state,
                          const std::shared_ptr<TextureHolder>& source,

@@ -40,12 +40,13 @@ void GateWeaveKernel::process() {
 
     const auto& weave = state.gate_weave;
     execute([&](CommandEncoder& e) {
-        e.set(working_copy, 0);
-        e.set(destination, 1);
-        e.set(weave.scale, 2);
-        e.set(weave.translate_x, 3);
-        e.set(weave.translate_y, 4);
-        e.set(weave.angle, 5);
+        using Args = tsln::kl::args::GateWeave;
+        e.set(Args::source, working_copy);
+        e.set(Args::destination, destination);
+        e.set(Args::scale, weave.scale);
+        e.set(Args::translate_x, weave.translate_x);
+        e.set(Args::translate_y, weave.translate_y);
+        e.set(Args::angle, weave.angle);
         return CommandEncoder::Size{working_copy->get_width(), working_copy->get_height(),
                                     working_copy->get_depth()};
     });

@@ -8,13 +8,14 @@
 
 #include "gpu/command.h"
 #include "gpu/texture.h"
+#include "metallib/arguments/gate_weave.h"
 #include "state/state.h"
 
 namespace tamsolen {
 
 class GateWeaveKernel : public Kernel {
   public:
-    static constexpr const char* kKernelName = "kernel_gate_weave";
+    static constexpr const char* kKernelName = image_pass_function<tsln::kl::args::GateWeave>();
 
     GateWeaveKernel(const void* command_queue, const State& state,
                     const std::shared_ptr<TextureHolder>& source,

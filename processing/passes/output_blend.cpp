@@ -13,8 +13,9 @@ OutputBlendKernel::OutputBlendKernel(const void* command_queue, const State& sta
 OutputBlendKernel::~OutputBlendKernel() = default;
 
 void OutputBlendKernel::setup(CommandEncoder& encoder) {
-    encoder.set(input, 2);
-    encoder.set(state.output.opacity.get_normalized_value(), 3);
+    using Args = tsln::kl::args::OutputBlend;
+    encoder.set(Args::input, input);
+    encoder.set(Args::opacity, state.output.opacity.get_normalized_value());
 }
 
 }  // namespace tamsolen

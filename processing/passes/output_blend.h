@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "metallib/arguments/output_blend.h"
 #include "processing/passes/state_kernel.h"
 
 namespace tamsolen {
@@ -10,7 +11,7 @@ namespace tamsolen {
 // The output opacity: the finished picture mixed over the unprocessed frame, `input`.
 class OutputBlendKernel : public StateKernel {
   public:
-    static constexpr const char* kKernelName = "kernel_tamsolen_output_blend";
+    static constexpr const char* kKernelName = image_pass_function<tsln::kl::args::OutputBlend>();
 
     OutputBlendKernel(const void* command_queue, const State& state,
                       const std::shared_ptr<TextureHolder>& input,

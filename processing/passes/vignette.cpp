@@ -37,12 +37,13 @@ void VignetteKernel::setup(CommandEncoder& encoder) {
     }
     // The slider's −100..100 as −1..1.
     const float ratio = (v.ratio.get_normalized_value() - 0.5f) * 2.0f;
-    encoder.set(centre, 2);
-    encoder.set(inner, 3);
-    encoder.set(outer, 4);
-    encoder.set(exposure, 5);
-    encoder.set(ratio, 6);
-    encoder.set(opacity, 7);
+    using Args = tsln::kl::args::Vignette;
+    encoder.set(Args::centre, centre);
+    encoder.set(Args::inner, inner);
+    encoder.set(Args::outer, outer);
+    encoder.set(Args::exposure, exposure);
+    encoder.set(Args::ratio, ratio);
+    encoder.set(Args::opacity, opacity);
 }
 
 }  // namespace tamsolen

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "metallib/arguments/vignette.h"
 #include "processing/passes/state_kernel.h"
 
 namespace tamsolen {
@@ -10,7 +11,7 @@ namespace tamsolen {
 // Vignette: the exposure towards the frame's edges, round a centre that can be dragged on screen.
 class VignetteKernel : public StateKernel {
   public:
-    static constexpr const char* kKernelName = "kernel_vignette";
+    static constexpr const char* kKernelName = image_pass_function<tsln::kl::args::Vignette>();
 
     VignetteKernel(const void* command_queue, const State& state,
                    const std::shared_ptr<TextureHolder>& source,

@@ -12,8 +12,9 @@ WBKernel::WBKernel(const void* command_queue, const State& state,
 WBKernel::~WBKernel() = default;
 
 void WBKernel::setup(CommandEncoder& encoder) {
-    encoder.set(state.input.wb.temperature.get_normalized_value(), 2);
-    encoder.set(state.input.wb.tint.get_normalized_value(), 3);
+    using Args = tsln::kl::args::WhiteBalance;
+    encoder.set(Args::temperature, state.input.wb.temperature.get_normalized_value());
+    encoder.set(Args::tint, state.input.wb.tint.get_normalized_value());
 }
 
 }  // namespace tamsolen

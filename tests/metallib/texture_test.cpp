@@ -67,12 +67,16 @@ TEST(TextureView, ReadForAGridOfAnotherSizeSamplesTexelCentres) {
 
 namespace {
 struct Counter {
-    static constexpr const char* name = "kernel_count";
-    static constexpr TSLN_KL_Argument arguments[] = {texture_argument("destination", 0),
-                                                     buffer_argument("step", 1)};
+    struct Args {
+        static constexpr const char* name = "kernel_count";
+        static constexpr TextureArgument destination{0, "destination"};
+        static constexpr ValueArgument<float> step{1, "step"};
+        static constexpr auto reflection = reflect(destination, step);
+    };
     Texture destination;
     float step;
-    explicit Counter(const Arguments& a) : destination(a.texture(0)), step(a.value<float>(1)) {}
+    explicit Counter(const Arguments& a)
+        : destination(a.texture(Args::destination)), step(a.value(Args::step)) {}
     Extent extent() const { return destination.extent(); }
     void operator()(uint32_t x, uint32_t y, uint32_t z) const {
         destination.write(destination.read(x, y, z) + step, x, y, z);

@@ -11,12 +11,16 @@ TSLN_KERNEL(ScaleOffset);
 
 // The texture at 0 is filled with the value at 2.
 struct Fill {
-    static constexpr const char* name = "kernel_fill";
-    static constexpr TSLN_KL_Argument arguments[] = {texture_argument("destination", 0),
-                                                     buffer_argument("value", 2)};
+    struct Args {
+        static constexpr const char* name = "kernel_fill";
+        static constexpr TextureArgument destination{0, "destination"};
+        static constexpr ValueArgument<float4> value{2, "value"};
+        static constexpr auto reflection = reflect(destination, value);
+    };
     Texture destination;
     float4 value;
-    explicit Fill(const Arguments& a) : destination(a.texture(0)), value(a.value<float4>(2)) {}
+    explicit Fill(const Arguments& a)
+        : destination(a.texture(Args::destination)), value(a.value(Args::value)) {}
     Extent extent() const { return destination.extent(); }
     void operator()(uint32_t x, uint32_t y, uint32_t z) const { destination.write(value, x, y, z); }
 };
@@ -25,14 +29,18 @@ TSLN_KERNEL(Fill);
 // Counts, per position of the texture at 0, how often a thread ran there; the buffer at 2 holds
 // width × height × depth counters and may be longer, so that stray positions show.
 struct Mark {
-    static constexpr const char* name = "kernel_mark";
-    static constexpr TSLN_KL_Argument arguments[] = {texture_argument("image", 0),
-                                                     buffer_argument("counts", 2)};
+    struct Args {
+        static constexpr const char* name = "kernel_mark";
+        static constexpr TextureArgument image{0, "image"};
+        static constexpr BufferArgument<uint32_t> counts{2, "counts"};
+        static constexpr auto reflection = reflect(image, counts);
+    };
     Texture image;
     BufferView<uint32_t> counts;
     explicit Mark(const Arguments& a)
-        : image(a.texture(0)),
-          counts(a.buffer<uint32_t>(2, size_t(image.get_width()) * image.get_height() * image.get_depth())) {}
+        : image(a.texture(Args::image)),
+          counts(a.buffer(Args::counts, size_t(image.get_width()) * image.get_height() * image.get_depth())) {
+    }
     Extent extent() const { return image.extent(); }
     void operator()(uint32_t x, uint32_t y, uint32_t z) const {
         ++counts[(size_t(z) * image.get_height() + y) * image.get_width() + x];
@@ -42,13 +50,16 @@ TSLN_KERNEL(Mark);
 
 // Writes the byte length of the argument at 2 into every texel of the texture at 0.
 struct BytesLength {
-    static constexpr const char* name = "kernel_bytes_length";
-    static constexpr TSLN_KL_Argument arguments[] = {texture_argument("destination", 0),
-                                                     buffer_argument("bytes", 2)};
+    struct Args {
+        static constexpr const char* name = "kernel_bytes_length";
+        static constexpr TextureArgument destination{0, "destination"};
+        static constexpr BytesArgument bytes{2, "bytes"};
+        static constexpr auto reflection = reflect(destination, bytes);
+    };
     Texture destination;
     float length;
     explicit BytesLength(const Arguments& a)
-        : destination(a.texture(0)), length(float(a.buffer<uint8_t>(2).size())) {}
+        : destination(a.texture(Args::destination)), length(float(a.bytes(Args::bytes).size())) {}
     Extent extent() const { return destination.extent(); }
     void operator()(uint32_t x, uint32_t y, uint32_t z) const {
         destination.write(float4{length, 0, 0, 0}, x, y, z);
@@ -58,12 +69,16 @@ TSLN_KERNEL(BytesLength);
 
 // Present only under the prefixed name; copies source to destination.
 struct PrefixedCopy {
-    static constexpr TSLN_KL_Argument arguments[] = {texture_argument("source", 0),
-                                                     texture_argument("destination", 1)};
+    struct Args {
+        static constexpr TextureArgument source{0, "source"};
+        static constexpr TextureArgument destination{1, "destination"};
+        static constexpr auto reflection = reflect(source, destination);
+    };
     static constexpr uint32_t max_total_threads_per_threadgroup = 256;
     static constexpr uint32_t thread_execution_width = 32;
     Texture source, destination;
-    explicit PrefixedCopy(const Arguments& a) : source(a.texture(0)), destination(a.texture(1)) {}
+    explicit PrefixedCopy(const Arguments& a)
+        : source(a.texture(Args::source)), destination(a.texture(Args::destination)) {}
     Extent extent() const { return destination.extent(); }
     void operator()(uint32_t x, uint32_t y, uint32_t z) const {
         destination.write(source.read_for(extent(), x, y, z), x, y, z);
