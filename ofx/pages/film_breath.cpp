@@ -2,28 +2,60 @@
 
 #include <utility>
 
-#include "ofx/pages/page_support.h"
-
 namespace tamsolen::ofx {
 
 namespace {
 
-using pages::define_amount;
-using pages::read_at;
+using namespace pages;
 
-constexpr const char* kTitle = "Film Breath";
+constexpr const char* kGroup = "filmBreath";
+
+constexpr Parameter kParameters[] = {
+    {.kind = Kind::group, .name = kGroup, .labels = same("Film Breath"), .hint = "Film Breath"},
+    {.kind = Kind::int_slider,
+     .name = "filmBreathPeriod",
+     .labels = same("Period"),
+     .hint = "Breath Duration In Frames",
+     .value = TSLN_STATE(film_breath.period),
+     .range = {1, 120}},
+    {.kind = Kind::amount,
+     .name = "filmBreathExposure",
+     .labels = same("Exposure"),
+     .hint = "Exposure Breath",
+     .value = TSLN_STATE(film_breath.exposure.impact)},
+    {.kind = Kind::amount,
+     .name = "filmBreathContrast",
+     .labels = same("Tonal Contrast"),
+     .hint = "Tonal Contrast Breath",
+     .value = TSLN_STATE(film_breath.contrast.impact)},
+    {.kind = Kind::amount,
+     .name = "filmBreathColor",
+     .labels = same("Color"),
+     .hint = "Color Breath",
+     .value = TSLN_STATE(film_breath.color.impact)},
+    {.kind = Kind::amount,
+     .name = "filmBreathImpact",
+     .labels = same("Impact"),
+     .hint = "Total Impact Breath",
+     .value = TSLN_STATE(film_breath.impact)},
+    {.kind = Kind::toggle,
+     .name = "filmBreathEnabled",
+     .labels = same("Enabled"),
+     .flags = fixed | off_when_missing,
+     .value = TSLN_STATE(film_breath.enabled),
+     .enabled_by = plugin::Group::film_breath},
+};
 
 }  // namespace
 
+std::span<const Parameter> FilmBreathContext::parameters() {
+    return kParameters;
+}
+
 FilmBreathContext::FilmBreathContext(plugin::Group group, plugin::Group group2,
                                      std::shared_ptr<platform::User> user, OFX::ImageEffect* effect)
-    : EffectContext(group, group2, std::move(user), effect) {
-    enabled = fetch_param<OFX::BooleanParam>(kEnabled);
-    period = fetch_param<OFX::IntParam>(kPeriod);
-    exposure = fetch_param<OFX::DoubleParam>(kExposure);
-    contrast = fetch_param<OFX::DoubleParam>(kContrast);
-    color = fetch_param<OFX::DoubleParam>(kColor);
-    impact = fetch_param<OFX::DoubleParam>(kImpact);
+    : EffectContext(group, group2, std::move(user), effect), params(kParameters) {
+    params.fetch(effect);
 }
 
 FilmBreathContext::~FilmBreathContext() = default;
@@ -31,41 +63,12 @@ FilmBreathContext::~FilmBreathContext() = default;
 void FilmBreathContext::describe(OFX::PageParamDescriptor& page, OFX::ImageEffectDescriptor& descriptor,
                                  OFX::ContextEnum context) {
     EffectContext::describe(page, descriptor, context);
-    const State::FilmBreath& defaults = default_state().film_breath;
-
-    // The group holds the page's parameters but is not itself a child of the page.
-    OFX::GroupParamDescriptor* parent = descriptor.defineGroupParam(kGroup);
-    parent->setLabels(kTitle, kTitle, kTitle);
-    parent->setHint(kTitle);
-
-    define_int_slider(descriptor, kPeriod, "Period", "Breath Duration In Frames", &page, parent,
-                      defaults.period, kMinPeriod, kMaxPeriod, true);
-    define_amount(descriptor, kExposure, "Exposure", "Exposure Breath", page, *parent,
-                  defaults.exposure.impact);
-    define_amount(descriptor, kContrast, "Tonal Contrast", "Tonal Contrast Breath", page, *parent,
-                  defaults.contrast.impact);
-    define_amount(descriptor, kColor, "Color", "Color Breath", page, *parent, defaults.color.impact);
-    define_amount(descriptor, kImpact, "Impact", "Total Impact Breath", page, *parent, defaults.impact);
-
-    OFX::BooleanParamDescriptor* on = descriptor.defineBooleanParam(kEnabled);
-    on->setLabels("Enabled", "Enabled", "Enabled");
-    on->setDefault(plugin::enabled_by_default(defaults.enabled, group2, plugin::Group::film_breath));
-    on->setEvaluateOnChange(true);
-    on->setAnimates(false);
-    on->setParent(*parent);
-    page.addChild(*on);
+    params.describe(descriptor, page, default_state(), group, group2);
 }
 
 State FilmBreathContext::update_state(State state, const OFX::RenderArguments& args) {
     state = EffectContext::update_state(std::move(state), args);
-    State::FilmBreath& breath = state.film_breath;
-    // The switch does not animate: its one value holds at every time.
-    breath.enabled = enabled && enabled->getValue();
-    if (period) breath.period = period->getValueAtTime(args.time);
-    read_at(exposure, args.time, breath.exposure.impact);
-    read_at(contrast, args.time, breath.contrast.impact);
-    read_at(color, args.time, breath.color.impact);
-    read_at(impact, args.time, breath.impact);
+    params.update(state, args.time);
     return state;
 }
 

@@ -5,24 +5,17 @@
 // switch into the state; the state animator makes the motion.
 
 #include <memory>
-#include <string>
+#include <span>
 
 #include "ofx/effect_context.h"
+#include "ofx/pages/parameter_table.h"
 
 namespace tamsolen::ofx {
 
 class FilmBreathContext : public EffectContext {
   public:
-    static constexpr const char* kGroup = "filmBreath";
-    static constexpr const char* kPeriod = "filmBreathPeriod";
-    static constexpr const char* kExposure = "filmBreathExposure";
-    static constexpr const char* kContrast = "filmBreathContrast";
-    static constexpr const char* kColor = "filmBreathColor";
-    static constexpr const char* kImpact = "filmBreathImpact";
-    static constexpr const char* kEnabled = "filmBreathEnabled";
-    // The period in frames the slider offers.
-    static constexpr int kMinPeriod = 1;
-    static constexpr int kMaxPeriod = 120;
+    // The page's parameters, in the order the host shows them.
+    static std::span<const pages::Parameter> parameters();
 
     FilmBreathContext(plugin::Group group, plugin::Group group2, std::shared_ptr<platform::User> user,
                       OFX::ImageEffect* effect);
@@ -35,12 +28,7 @@ class FilmBreathContext : public EffectContext {
     State update_state(State state, const OFX::RenderArguments& args) override;
 
   private:
-    OFX::IntParam* period = nullptr;
-    OFX::DoubleParam* exposure = nullptr;
-    OFX::DoubleParam* contrast = nullptr;
-    OFX::DoubleParam* color = nullptr;
-    OFX::DoubleParam* impact = nullptr;
-    OFX::BooleanParam* enabled = nullptr;
+    pages::PageParameters params;
 };
 
 }  // namespace tamsolen::ofx

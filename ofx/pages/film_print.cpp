@@ -4,81 +4,158 @@
 
 #include "foundation/log.h"
 #include "gpu/singleton.h"
-#include "ofx/pages/page_support.h"
 #include "profiles/film_profile_storage.h"
 
 namespace tamsolen::ofx {
 
 namespace {
 
-using pages::read_at;
-
+using namespace pages;
 using Settings::Main::Print::film_print_list;
 
 constexpr int kAnyDatabaseVersion = -1;
 
-// The print's white target moves in hundredths over two stops either way.
-constexpr double kWhiteTargetMin = -2.0;
-constexpr double kWhiteTargetMax = 2.0;
-constexpr double kWhiteTargetStep = 0.01;
-constexpr double kExposureMin = -3.0;
-constexpr double kExposureMax = 3.0;
-constexpr double kExposureStep = 0.01;
-constexpr double kWholeStep = 1.0;
+constexpr Parameter kParameters[] = {
+    {.kind = Kind::group,
+     .name = "printCorrectionGroup",
+     .labels = same("Print"),
+     .hint = "Print Options",
+     .defined_when = plugin::print_correction_defined,
+     .shown_when = plugin::print_correction_visible},
+    {.kind = Kind::string_choice,
+     .name = FilmPrintContext::kProfileList,
+     .labels = same("Profile"),
+     .hint = "Choose Print Profile",
+     .defined_when = plugin::print_media_offered},
+    {.kind = Kind::push_button,
+     .name = FilmPrintContext::kDownloadButton,
+     .labels = same("Download Profiles"),
+     .flags = secret,
+     .defined_when = plugin::print_media_offered},
+    // The print's white target moves in hundredths over two stops either way.
+    {.kind = Kind::slider,
+     .name = FilmPrintContext::kWhiteTarget,
+     .labels = same("Target White"),
+     .hint = "Target White",
+     .value = TSLN_STATE(print.print_media.iso_index),
+     .range = {-2.0, 2.0},
+     .increment = 0.01,
+     .defined_when = plugin::print_media_offered},
+    {.kind = Kind::int_value,
+     .name = "printProfileHash",
+     .labels = same("Current Print Hash"),
+     .hint = "",
+     .flags = secret | fixed | off_page,
+     .defined_when = plugin::print_media_offered},
+    {.kind = Kind::slider,
+     .name = "printCorrectionExposure",
+     .labels = same("Exposure (Ev)"),
+     .hint = "Apply film positive slide Exposure correction",
+     .value = TSLN_STATE(print.exposure),
+     .range = {-3.0, 3.0},
+     .increment = 0.01},
+    {.kind = Kind::amount,
+     .name = "printCorrectionContrast",
+     .labels = same("Tonal Contrast"),
+     .hint = "Apply film positive slide Contrast correction",
+     .value = TSLN_STATE(print.tonal_contrast)},
+    {.kind = Kind::amount,
+     .name = "printCorrectionColorDensity",
+     .labels = same("Color Density"),
+     .hint = "Apply film positive slide Color Density correction",
+     .value = TSLN_STATE(print.color_density)},
+    {.kind = Kind::amount,
+     .name = "printCorrectionSaturation",
+     .labels = same("Saturation"),
+     .hint = "Apply film saturation correction",
+     .value = TSLN_STATE(print.saturation)},
+    {.kind = Kind::toggle,
+     .name = "printCorrectionFilmEmulation",
+     .labels = same("Analogue Range Limiter"),
+     .flags = fixed,
+     .value = TSLN_STATE(print.print_film_emulation)},
+    {.kind = Kind::toggle,
+     .name = "printCorrectionEnabled",
+     .labels = same("Enabled"),
+     .flags = fixed,
+     .value = TSLN_STATE(print.enabled)},
 
-void set_all_labels(OFX::ParamDescriptor& param, const std::string& label) {
-    param.setLabels(label, label, label);
-}
-
-// A Limits-backed slider: default and range from the default state.
-void define_limits_slider(OFX::ImageEffectDescriptor& descriptor, const char* name, const char* label,
-                          const char* hint, OFX::PageParamDescriptor& page, OFX::GroupParamDescriptor& parent,
-                          const State::Limits& limits) {
-    define_slider(descriptor, name, label, hint, &page, &parent, limits.value, limits.min, limits.max,
-                  kWholeStep, true);
-}
-
-// A switch of the page: evaluated on change and shown on the page.
-OFX::BooleanParamDescriptor* define_switch(OFX::ImageEffectDescriptor& descriptor, const char* name,
-                                           OFX::PageParamDescriptor& page, OFX::GroupParamDescriptor& parent,
-                                           bool value) {
-    OFX::BooleanParamDescriptor* param = descriptor.defineBooleanParam(name);
-    param->setDefault(value);
-    param->setEvaluateOnChange(true);
-    param->setParent(parent);
-    page.addChild(*param);
-    return param;
-}
-
-void read(const OFX::BooleanParam* param, bool& value) {
-    if (param) value = param->getValue();
-}
+    {.kind = Kind::group,
+     .name = "colorHeadGroup",
+     .labels = {"Color Head", "YMC CH", "Color Head"},
+     .hint = "YMC Color Head",
+     .defined_when = plugin::color_head_defined,
+     .shown_when = plugin::color_head_visible},
+    {.kind = Kind::amount,
+     .name = FilmPrintContext::kYellow,
+     .labels = same("Yellow - Blue"),
+     .hint = "Apply Yellow Filter",
+     .value = TSLN_STATE(print.color_head.yellow)},
+    {.kind = Kind::amount,
+     .name = FilmPrintContext::kMagenta,
+     .labels = same("Magenta - Green"),
+     .hint = "Apply Magenta Filter",
+     .value = TSLN_STATE(print.color_head.magenta)},
+    {.kind = Kind::amount,
+     .name = FilmPrintContext::kCyan,
+     .labels = same("Cyan - Red"),
+     .hint = "Apply Cyan Filter",
+     .value = TSLN_STATE(print.color_head.cyan)},
+    {.kind = Kind::toggle,
+     .name = FilmPrintContext::kGang,
+     .labels = {"Gang", "Gang", "Gang Filters"},
+     .flags = fixed,
+     .value = TSLN_STATE(print.color_head.colors_gang)},
+    {.kind = Kind::amount,
+     .name = "colorHeadShadowsHue",
+     .labels = same("Shadows Tone"),
+     .hint = "Shadow Tone",
+     .value = TSLN_STATE(print.toning.shadows)},
+    {.kind = Kind::amount,
+     .name = "colorHeadMidtonesHue",
+     .labels = same("Midtones Tone"),
+     .hint = "Midtones Tone",
+     .value = TSLN_STATE(print.toning.midtones)},
+    {.kind = Kind::amount,
+     .name = "colorHeadHighlightsHue",
+     .labels = same("Highlights Tone"),
+     .hint = "Highlight Tone",
+     .value = TSLN_STATE(print.toning.highlights)},
+    {.kind = Kind::amount,
+     .name = "colorHeadPreserveExposure",
+     .labels = same("Preserve Exposure"),
+     .hint = "Preserve Exposure",
+     .value = TSLN_STATE(print.color_head.preserve_exposure)},
+    {.kind = Kind::amount,
+     .name = "colorHeadImpact",
+     .labels = same("Impact"),
+     .hint = "CH Impact",
+     .value = TSLN_STATE(print.color_head.blending.opacity)},
+    {.kind = Kind::toggle,
+     .name = "colorHeadEnabled",
+     .labels = {"Enabled", "Enabled", "Enable Color Head"},
+     .value = TSLN_STATE(print.color_head.enabled),
+     .enabled_by = plugin::Group::color_head},
+};
 
 }  // namespace
 
+std::span<const Parameter> FilmPrintContext::parameters() {
+    return kParameters;
+}
+
 FilmPrintContext::FilmPrintContext(plugin::Group group, plugin::Group group2,
                                    std::shared_ptr<platform::User> user, OFX::ImageEffect* effect)
-    : EffectContext(group, group2, std::move(user), effect) {
+    : EffectContext(group, group2, std::move(user), effect), params(kParameters) {
     if (!effect) return;
-    profile_list = fetch_param<OFX::StrChoiceParam>(kProfileList);
-    download_button = fetch_param<OFX::PushButtonParam>(kDownloadButton);
-    white_target = fetch_param<OFX::DoubleParam>(kWhiteTarget);
-    exposure = fetch_param<OFX::DoubleParam>(kExposure);
-    contrast = fetch_param<OFX::DoubleParam>(kContrast);
-    color_density = fetch_param<OFX::DoubleParam>(kColorDensity);
-    saturation = fetch_param<OFX::DoubleParam>(kSaturation);
-    film_emulation = fetch_param<OFX::BooleanParam>(kFilmEmulation);
-    print_enabled = fetch_param<OFX::BooleanParam>(kPrintEnabled);
-    yellow = fetch_param<OFX::DoubleParam>(kYellow);
-    magenta = fetch_param<OFX::DoubleParam>(kMagenta);
-    cyan = fetch_param<OFX::DoubleParam>(kCyan);
-    preserve_exposure = fetch_param<OFX::DoubleParam>(kPreserveExposure);
-    impact = fetch_param<OFX::DoubleParam>(kImpact);
-    head_enabled = fetch_param<OFX::BooleanParam>(kHeadEnabled);
-    gang = fetch_param<OFX::BooleanParam>(kGang);
-    shadows = fetch_param<OFX::DoubleParam>(kShadows);
-    midtones = fetch_param<OFX::DoubleParam>(kMidtones);
-    highlights = fetch_param<OFX::DoubleParam>(kHighlights);
+    params.fetch(effect);
+    profile_list = params.find<OFX::StrChoiceParam>(kProfileList);
+    download_button = params.find<OFX::PushButtonParam>(kDownloadButton);
+    white_target = params.find<OFX::DoubleParam>(kWhiteTarget);
+    gang = params.find<OFX::BooleanParam>(kGang);
+    filters[0] = params.find<OFX::DoubleParam>(kYellow);
+    filters[1] = params.find<OFX::DoubleParam>(kMagenta);
+    filters[2] = params.find<OFX::DoubleParam>(kCyan);
     update_profile_selector();
 }
 
@@ -87,83 +164,7 @@ FilmPrintContext::~FilmPrintContext() = default;
 void FilmPrintContext::describe(OFX::PageParamDescriptor& page, OFX::ImageEffectDescriptor& descriptor,
                                 OFX::ContextEnum context) {
     EffectContext::describe(page, descriptor, context);
-    if (plugin::print_correction_defined(group)) define_print_correction(page, descriptor);
-    if (plugin::color_head_defined(group)) define_color_head(page, descriptor);
-}
-
-void FilmPrintContext::define_print_correction(OFX::PageParamDescriptor& page,
-                                               OFX::ImageEffectDescriptor& descriptor) {
-    const State::Print& defaults = default_state().print;
-    OFX::GroupParamDescriptor* parent = descriptor.defineGroupParam(kPrintGroup);
-    set_all_labels(*parent, "Print");
-    parent->setHint("Print Options");
-    parent->setIsSecret(!plugin::print_correction_visible(group));
-
-    if (plugin::print_media_offered(group)) {
-        define_string_selector(descriptor, kProfileList, "Profile", "Choose Print Profile", &page, parent);
-        OFX::PushButtonParamDescriptor* button = descriptor.definePushButtonParam(kDownloadButton);
-        set_all_labels(*button, "Download Profiles");
-        button->setParent(*parent);
-        button->setIsSecret(true);
-        page.addChild(*button);
-        define_slider(descriptor, kWhiteTarget, "Target White", "Target White", &page, parent, 0.0,
-                      kWhiteTargetMin, kWhiteTargetMax, kWhiteTargetStep, true);
-        OFX::IntParamDescriptor* hash =
-            define_int_value(descriptor, kProfileHash, "Current Print Hash", "", nullptr, parent, 0, true);
-        hash->setAnimates(false);
-        hash->setIsSecret(true);
-    }
-
-    define_slider(descriptor, kExposure, "Exposure (Ev)", "Apply film positive slide Exposure correction",
-                  &page, parent, defaults.exposure, kExposureMin, kExposureMax, kExposureStep, true);
-    define_limits_slider(descriptor, kContrast, "Tonal Contrast",
-                         "Apply film positive slide Contrast correction", page, *parent,
-                         defaults.tonal_contrast);
-    define_limits_slider(descriptor, kColorDensity, "Color Density",
-                         "Apply film positive slide Color Density correction", page, *parent,
-                         defaults.color_density);
-    define_limits_slider(descriptor, kSaturation, "Saturation", "Apply film saturation correction", page,
-                         *parent, defaults.saturation);
-    OFX::BooleanParamDescriptor* limiter =
-        define_switch(descriptor, kFilmEmulation, page, *parent, defaults.print_film_emulation);
-    set_all_labels(*limiter, "Analogue Range Limiter");
-    limiter->setAnimates(false);
-    OFX::BooleanParamDescriptor* on =
-        define_switch(descriptor, kPrintEnabled, page, *parent, defaults.enabled);
-    set_all_labels(*on, "Enabled");
-    on->setAnimates(false);
-}
-
-void FilmPrintContext::define_color_head(OFX::PageParamDescriptor& page,
-                                         OFX::ImageEffectDescriptor& descriptor) {
-    const State::Print& defaults = default_state().print;
-    const State::ColorHead& head = defaults.color_head;
-    OFX::GroupParamDescriptor* parent = descriptor.defineGroupParam(kHeadGroup);
-    parent->setLabels("Color Head", "YMC CH", "Color Head");
-    parent->setHint("YMC Color Head");
-    parent->setIsSecret(!plugin::color_head_visible(group));
-
-    define_limits_slider(descriptor, kYellow, "Yellow - Blue", "Apply Yellow Filter", page, *parent,
-                         head.yellow);
-    define_limits_slider(descriptor, kMagenta, "Magenta - Green", "Apply Magenta Filter", page, *parent,
-                         head.magenta);
-    define_limits_slider(descriptor, kCyan, "Cyan - Red", "Apply Cyan Filter", page, *parent, head.cyan);
-    OFX::BooleanParamDescriptor* ganged = define_switch(descriptor, kGang, page, *parent, head.colors_gang);
-    ganged->setLabels("Gang", "Gang", "Gang Filters");
-    ganged->setAnimates(false);
-    define_limits_slider(descriptor, kShadows, "Shadows Tone", "Shadow Tone", page, *parent,
-                         defaults.toning.shadows);
-    define_limits_slider(descriptor, kMidtones, "Midtones Tone", "Midtones Tone", page, *parent,
-                         defaults.toning.midtones);
-    define_limits_slider(descriptor, kHighlights, "Highlights Tone", "Highlight Tone", page, *parent,
-                         defaults.toning.highlights);
-    define_limits_slider(descriptor, kPreserveExposure, "Preserve Exposure", "Preserve Exposure", page,
-                         *parent, head.preserve_exposure);
-    define_limits_slider(descriptor, kImpact, "Impact", "CH Impact", page, *parent, head.blending.opacity);
-    OFX::BooleanParamDescriptor* on =
-        define_switch(descriptor, kHeadEnabled, page, *parent,
-                      plugin::enabled_by_default(head.enabled, group2, plugin::Group::color_head));
-    on->setLabels("Enabled", "Enabled", "Enable Color Head");
+    params.describe(descriptor, page, default_state(), group, group2);
 }
 
 void FilmPrintContext::update_profile_selector() {
@@ -216,9 +217,9 @@ void FilmPrintContext::update_profile_selector() {
 }
 
 OFX::DoubleParam* FilmPrintContext::filter_named(const std::string& name) const {
-    if (name == kYellow) return yellow;
-    if (name == kMagenta) return magenta;
-    if (name == kCyan) return cyan;
+    if (name == kYellow) return filters[0];
+    if (name == kMagenta) return filters[1];
+    if (name == kCyan) return filters[2];
     return nullptr;
 }
 
@@ -228,7 +229,6 @@ State FilmPrintContext::changed_param(State state, const OFX::InstanceChangedArg
     // must not start another round of copying.
     if (args.reason != OFX::eChangeUserEdit) return state;
     const bool ganged = gang && gang->getValue();
-    OFX::DoubleParam* filters[] = {yellow, magenta, cyan};
 
     if (name == kGang) {
         if (ganged) {
@@ -265,26 +265,7 @@ State FilmPrintContext::update_selectors(State state, const OFX::InstanceChanged
 
 State FilmPrintContext::update_state(State state, const OFX::RenderArguments& args) {
     state = EffectContext::update_state(std::move(state), args);
-    State::Print& print = state.print;
-    State::ColorHead& head = print.color_head;
-    const double t = args.time;
-    read_at(exposure, t, print.exposure);
-    read_at(white_target, t, print.print_media.iso_index);
-    read_at(contrast, t, print.tonal_contrast);
-    read_at(color_density, t, print.color_density);
-    read_at(saturation, t, print.saturation);
-    read(film_emulation, print.print_film_emulation);
-    read(print_enabled, print.enabled);
-    read_at(preserve_exposure, t, head.preserve_exposure);
-    read_at(impact, t, head.blending.opacity);
-    read(head_enabled, head.enabled);
-    read(gang, head.colors_gang);
-    read_at(yellow, t, head.yellow);
-    read_at(magenta, t, head.magenta);
-    read_at(cyan, t, head.cyan);
-    read_at(shadows, t, print.toning.shadows);
-    read_at(midtones, t, print.toning.midtones);
-    read_at(highlights, t, print.toning.highlights);
+    params.update(state, args.time);
     // The state resolves the choice against the print list; a choice it cannot resolve leaves the
     // reference without a file, which the chain treats as no print LUT.
     if (profile_list && user) (void)state.update_print_profile(profile_list->getValue(), *user);

@@ -6,37 +6,27 @@
 // page is there but hidden: its values are the base the breath moves about.
 
 #include <memory>
+#include <span>
 #include <string>
 
 #include "ofx/effect_context.h"
+#include "ofx/pages/parameter_table.h"
 #include "state/settings.h"
 
 namespace tamsolen::ofx {
 
 class FilmPrintContext : public EffectContext {
   public:
-    static constexpr const char* kPrintGroup = "printCorrectionGroup";
     static constexpr const char* kProfileList = "printProfileList";
     static constexpr const char* kDownloadButton = "printDownloadButton";
     static constexpr const char* kWhiteTarget = "printIndexISO";
-    static constexpr const char* kProfileHash = "printProfileHash";
-    static constexpr const char* kExposure = "printCorrectionExposure";
-    static constexpr const char* kContrast = "printCorrectionContrast";
-    static constexpr const char* kColorDensity = "printCorrectionColorDensity";
-    static constexpr const char* kSaturation = "printCorrectionSaturation";
-    static constexpr const char* kFilmEmulation = "printCorrectionFilmEmulation";
-    static constexpr const char* kPrintEnabled = "printCorrectionEnabled";
-    static constexpr const char* kHeadGroup = "colorHeadGroup";
     static constexpr const char* kYellow = "slideColorHeadYellow";
     static constexpr const char* kMagenta = "slideColorHeadMagenta";
     static constexpr const char* kCyan = "slideColorHeadCyan";
     static constexpr const char* kGang = "colorHeadGang";
-    static constexpr const char* kShadows = "colorHeadShadowsHue";
-    static constexpr const char* kMidtones = "colorHeadMidtonesHue";
-    static constexpr const char* kHighlights = "colorHeadHighlightsHue";
-    static constexpr const char* kPreserveExposure = "colorHeadPreserveExposure";
-    static constexpr const char* kImpact = "colorHeadImpact";
-    static constexpr const char* kHeadEnabled = "colorHeadEnabled";
+
+    // The page's parameters, in the order the host shows them.
+    static std::span<const pages::Parameter> parameters();
 
     FilmPrintContext(plugin::Group group, plugin::Group group2, std::shared_ptr<platform::User> user,
                      OFX::ImageEffect* effect);
@@ -56,29 +46,14 @@ class FilmPrintContext : public EffectContext {
     const Settings::Main::Print::film_print_list& get_print_list() const { return print_list; }
 
   private:
-    void define_print_correction(OFX::PageParamDescriptor& page, OFX::ImageEffectDescriptor& descriptor);
-    void define_color_head(OFX::PageParamDescriptor& page, OFX::ImageEffectDescriptor& descriptor);
     OFX::DoubleParam* filter_named(const std::string& name) const;
 
-    OFX::DoubleParam* exposure = nullptr;
-    OFX::DoubleParam* contrast = nullptr;
-    OFX::DoubleParam* color_density = nullptr;
-    OFX::DoubleParam* saturation = nullptr;
-    OFX::BooleanParam* film_emulation = nullptr;
+    pages::PageParameters params;
     OFX::StrChoiceParam* profile_list = nullptr;
     OFX::DoubleParam* white_target = nullptr;
-    OFX::BooleanParam* print_enabled = nullptr;
     OFX::PushButtonParam* download_button = nullptr;
-    OFX::DoubleParam* yellow = nullptr;
-    OFX::DoubleParam* magenta = nullptr;
-    OFX::DoubleParam* cyan = nullptr;
-    OFX::DoubleParam* preserve_exposure = nullptr;
-    OFX::DoubleParam* impact = nullptr;
-    OFX::BooleanParam* head_enabled = nullptr;
     OFX::BooleanParam* gang = nullptr;
-    OFX::DoubleParam* shadows = nullptr;
-    OFX::DoubleParam* midtones = nullptr;
-    OFX::DoubleParam* highlights = nullptr;
+    OFX::DoubleParam* filters[3] = {};  // yellow, magenta, cyan
 
     Settings::Main::Print::film_print_list print_list;
 };

@@ -143,13 +143,21 @@ class PagesProbeFactory : public Factory {
 
   private:
     static void define_like_the_page(OFX::ImageEffectDescriptor& d, const std::string& name) {
-        if (name == FilmBreathContext::kEnabled || name == GateWeaveContext::kEnabled ||
-            name == GateWeaveContext::kKeepSize)
+        const auto kind = kind_on_the_pages(name);
+        if (kind == tamsolen::ofx::pages::Kind::toggle)
             d.defineBooleanParam(name)->setDefault(true);
-        else if (name == FilmBreathContext::kPeriod || name == GateWeaveContext::kPeriod)
+        else if (kind == tamsolen::ofx::pages::Kind::int_slider)
             d.defineIntParam(name)->setDefault(5);
         else
             d.defineDoubleParam(name)->setDefault(77);
+    }
+
+    // The kind the film breath or gate weave page gives the parameter; an amount for other names.
+    static tamsolen::ofx::pages::Kind kind_on_the_pages(const std::string& name) {
+        for (const auto& table : {FilmBreathContext::parameters(), GateWeaveContext::parameters()})
+            for (const auto& p : table)
+                if (name == p.name) return p.kind;
+        return tamsolen::ofx::pages::Kind::amount;
     }
 };
 

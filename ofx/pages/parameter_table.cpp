@@ -1,0 +1,180 @@
+#include "ofx/pages/parameter_table.h"
+
+#include "ofx/definitions.h"
+
+namespace tamsolen::ofx::pages {
+
+namespace {
+
+// A slider's amounts move in whole steps.
+constexpr double kAmountStep = 1.0;
+
+bool has(const Parameter& p, Flag flag) {
+    return (p.flags & flag) != 0;
+}
+
+template <class T>
+T default_of(const Parameter& p, const State& defaults) {
+    using Value = T& (*)(State&);
+    // The accessors only name a member; the default state itself is never written.
+    return std::get<Value>(p.value)(const_cast<State&>(defaults));
+}
+
+void finish(const Parameter& p, OFX::ParamDescriptor& param) {
+    if (has(p, secret)) param.setIsSecret(true);
+}
+
+void describe_one(const Parameter& p, OFX::ImageEffectDescriptor& descriptor, OFX::PageParamDescriptor& page,
+                  OFX::GroupParamDescriptor* parent, const State& defaults, plugin::Group group2) {
+    OFX::PageParamDescriptor* listed = has(p, off_page) ? nullptr : &page;
+    const char* hint = p.hint ? p.hint : "";
+    switch (p.kind) {
+        case Kind::group:
+            return;
+        case Kind::amount: {
+            const State::Limits limits = default_of<State::Limits>(p, defaults);
+            OFX::DoubleParamDescriptor* param =
+                define_slider(descriptor, p.name, p.labels.label, hint, listed, parent, limits.value,
+                              limits.min, limits.max, kAmountStep, true);
+            if (has(p, fixed)) param->setAnimates(false);
+            return finish(p, *param);
+        }
+        case Kind::slider: {
+            OFX::DoubleParamDescriptor* param =
+                define_slider(descriptor, p.name, p.labels.label, hint, listed, parent,
+                              default_of<float>(p, defaults), p.range.min, p.range.max, p.increment, true);
+            if (has(p, fixed)) param->setAnimates(false);
+            return finish(p, *param);
+        }
+        case Kind::int_slider: {
+            OFX::IntParamDescriptor* param = define_int_slider(
+                descriptor, p.name, p.labels.label, hint, listed, parent,
+                default_of<std::int32_t>(p, defaults), int(p.range.min), int(p.range.max), true);
+            if (has(p, fixed)) param->setAnimates(false);
+            return finish(p, *param);
+        }
+        case Kind::int_value: {
+            const int value =
+                std::holds_alternative<IntValue>(p.value) ? default_of<std::int32_t>(p, defaults) : 0;
+            OFX::IntParamDescriptor* param =
+                define_int_value(descriptor, p.name, p.labels.label, hint, listed, parent, value, true);
+            if (has(p, fixed)) param->setAnimates(false);
+            return finish(p, *param);
+        }
+        case Kind::toggle: {
+            OFX::BooleanParamDescriptor* param = descriptor.defineBooleanParam(p.name);
+            param->setLabels(p.labels.label, p.labels.short_label, p.labels.long_label);
+            if (p.hint) param->setHint(p.hint);
+            const bool value = default_of<bool>(p, defaults);
+            param->setDefault(p.enabled_by == plugin::Group::none
+                                  ? value
+                                  : plugin::enabled_by_default(value, group2, p.enabled_by));
+            param->setEvaluateOnChange(true);
+            if (has(p, fixed)) param->setAnimates(false);
+            if (parent) param->setParent(*parent);
+            if (listed) listed->addChild(*param);
+            return finish(p, *param);
+        }
+        case Kind::string_choice:
+            return finish(p,
+                          *define_string_selector(descriptor, p.name, p.labels.label, hint, listed, parent));
+        case Kind::push_button: {
+            OFX::PushButtonParamDescriptor* param = descriptor.definePushButtonParam(p.name);
+            param->setLabels(p.labels.label, p.labels.short_label, p.labels.long_label);
+            if (p.hint) param->setHint(p.hint);
+            if (parent) param->setParent(*parent);
+            if (listed) listed->addChild(*param);
+            return finish(p, *param);
+        }
+    }
+}
+
+OFX::Param* fetch_one(OFX::ImageEffect& effect, const Parameter& p) {
+    if (!effect.paramExists(p.name)) return nullptr;
+    switch (p.kind) {
+        case Kind::group:
+            return nullptr;
+        case Kind::amount:
+        case Kind::slider:
+            return effect.fetchDoubleParam(p.name);
+        case Kind::int_slider:
+        case Kind::int_value:
+            return effect.fetchIntParam(p.name);
+        case Kind::toggle:
+            return effect.fetchBooleanParam(p.name);
+        case Kind::string_choice:
+            return effect.fetchStrChoiceParam(p.name);
+        case Kind::push_button:
+            return effect.fetchPushButtonParam(p.name);
+    }
+    return nullptr;
+}
+
+void update_one(const Parameter& p, const OFX::Param* fetched, State& state, double time) {
+    switch (p.kind) {
+        case Kind::amount:
+            if (const auto* param = static_cast<const OFX::DoubleParam*>(fetched)) {
+                const float value = static_cast<float>(param->getValueAtTime(time));
+                if (p.also) p.also(state).value = value;
+                std::get<LimitsValue>(p.value)(state).value = value;
+            }
+            return;
+        case Kind::slider:
+            if (const auto* param = static_cast<const OFX::DoubleParam*>(fetched))
+                std::get<FloatValue>(p.value)(state) = static_cast<float>(param->getValueAtTime(time));
+            return;
+        case Kind::int_slider:
+            if (const auto* param = static_cast<const OFX::IntParam*>(fetched))
+                std::get<IntValue>(p.value)(state) = param->getValueAtTime(time);
+            return;
+        case Kind::toggle:
+            // A switch does not animate: its one value holds at every time.
+            if (const auto* param = static_cast<const OFX::BooleanParam*>(fetched))
+                std::get<BoolValue>(p.value)(state) = param->getValue();
+            else if (has(p, off_when_missing))
+                std::get<BoolValue>(p.value)(state) = false;
+            return;
+        case Kind::group:
+        case Kind::int_value:
+        case Kind::string_choice:
+        case Kind::push_button:
+            return;
+    }
+}
+
+}  // namespace
+
+void PageParameters::describe(OFX::ImageEffectDescriptor& descriptor, OFX::PageParamDescriptor& page,
+                              const State& defaults, plugin::Group group, plugin::Group group2) const {
+    OFX::GroupParamDescriptor* parent = nullptr;
+    bool group_defined = true;
+    for (const Parameter& p : table_) {
+        if (p.kind == Kind::group) {
+            group_defined = !p.defined_when || p.defined_when(group);
+            parent = nullptr;
+            if (!group_defined) continue;
+            // A group holds its page's parameters but is not itself a child of the page.
+            parent = descriptor.defineGroupParam(p.name);
+            parent->setLabels(p.labels.label, p.labels.short_label, p.labels.long_label);
+            if (p.hint) parent->setHint(p.hint);
+            if (p.shown_when) parent->setIsSecret(!p.shown_when(group));
+            finish(p, *parent);
+            continue;
+        }
+        if (!group_defined || (p.defined_when && !p.defined_when(group))) continue;
+        describe_one(p, descriptor, page, parent, defaults, group2);
+    }
+}
+
+void PageParameters::fetch(OFX::ImageEffect* effect) {
+    fetched_.assign(table_.size(), nullptr);
+    if (!effect) return;
+    for (size_t i = 0; i < table_.size(); ++i) fetched_[i] = fetch_one(*effect, table_[i]);
+}
+
+void PageParameters::update(State& state, double time) const {
+    for (size_t i = 0; i < table_.size(); ++i)
+        update_one(table_[i], i < fetched_.size() ? fetched_[i] : nullptr, state, time);
+}
+
+}  // namespace tamsolen::ofx::pages

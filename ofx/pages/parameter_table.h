@@ -1,0 +1,123 @@
+#pragma once
+
+// A page's parameters, declared once. Each page keeps one table of rows; what the host is told
+// (describe), which parameters an instance holds (fetch) and how their values at the render time
+// reach the effect state (update) are all read from it.
+//
+// A row: the kind, the name, the labels (label, short label, long label), the hint, the state value
+// it stands for (its default comes from the default state, and the render-time value goes back
+// there), the range and increment of a slider, and flags. A parameter's parent is the group row
+// above it; a group's own rows follow it. Rows under a group that the masks leave undefined are
+// not defined either.
+//
+//   constexpr pages::Parameter kParameters[] = {
+//       {.kind = Kind::group, .name = "filmBreath", .labels = same("Film Breath"), .hint = "Film Breath"},
+//       {.kind = Kind::amount, .name = "filmBreathExposure", .labels = same("Exposure"),
+//        .hint = "Exposure Breath", .value = TSLN_STATE(film_breath.exposure.impact)},
+//       {.kind = Kind::toggle, .name = "filmBreathEnabled", .labels = same("Enabled"),
+//        .flags = fixed | off_when_missing, .value = TSLN_STATE(film_breath.enabled),
+//        .enabled_by = plugin::Group::film_breath},
+//   };
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "ofx/group.h"
+#include "openfx/support/ofxs.h"
+#include "state/state.h"
+
+// The state value a row stands for, as a path below State: TSLN_STATE(film_breath.period).
+#define TSLN_STATE(path) (+[](::tamsolen::State & s) -> auto& { return s.path; })
+
+namespace tamsolen::ofx::pages {
+
+enum class Kind {
+    group,          // holds the rows after it, up to the next group
+    amount,         // a slider over a Limits value: default and range from the state, whole steps
+    slider,         // a slider over a float value: default from the state, range and increment here
+    int_slider,     // an integer slider over an integer value
+    int_value,      // an integer without a range
+    toggle,         // a switch over a bool value; evaluated on change
+    string_choice,  // a choice of strings that the page fills
+    push_button,
+};
+
+struct Labels {
+    const char* label;
+    const char* short_label;
+    const char* long_label;
+};
+// One text for all three labels.
+constexpr Labels same(const char* label) {
+    return {label, label, label};
+}
+
+enum Flag : unsigned {
+    none = 0,
+    secret = 1u << 0,            // hidden from the user
+    fixed = 1u << 1,             // does not animate
+    off_page = 1u << 2,          // not listed on the page
+    off_when_missing = 1u << 3,  // a switch the instance lacks turns its feature off
+};
+
+using LimitsValue = State::Limits& (*)(State&);
+using FloatValue = float& (*)(State&);
+using IntValue = std::int32_t& (*)(State&);
+using BoolValue = bool& (*)(State&);
+using StateValue = std::variant<std::monostate, LimitsValue, FloatValue, IntValue, BoolValue>;
+
+struct Range {
+    double min = 0, max = 0;
+};
+
+struct Parameter {
+    Kind kind;
+    const char* name;
+    Labels labels;
+    const char* hint = nullptr;  // none when null
+    unsigned flags = none;
+    // Where the value lives in the state; a parameter without one is the page's own business.
+    StateValue value{};
+    Range range{};         // of a slider and an integer slider
+    double increment = 0;  // of a slider
+    // A switch that also starts on when the second mask has this bit.
+    plugin::Group enabled_by = plugin::Group::none;
+    // Defined only where the first mask passes this test (and its group is).
+    bool (*defined_when)(plugin::Group) = nullptr;
+    // Secret unless the first mask passes this test.
+    bool (*shown_when)(plugin::Group) = nullptr;
+    // A second amount the parameter sets, before the rows after it.
+    LimitsValue also = nullptr;
+};
+
+// A page's table and, on an instance, the parameters the instance holds of it.
+class PageParameters {
+  public:
+    explicit PageParameters(std::span<const Parameter> table) : table_(table) {}
+
+    // Defines the rows the masks call for, with their defaults from `defaults`.
+    void describe(OFX::ImageEffectDescriptor& descriptor, OFX::PageParamDescriptor& page,
+                  const State& defaults, plugin::Group group, plugin::Group group2) const;
+    // Takes the instance's parameters of the table; the instance may lack any of them.
+    void fetch(OFX::ImageEffect* effect);
+    // The values at `time` into the state: a missing parameter leaves its value as it is, but a
+    // switch marked off_when_missing turns off.
+    void update(State& state, double time) const;
+
+    // The instance's parameter of that name, null when it lacks it; P is its support-layer class.
+    template <class P>
+    P* find(std::string_view name) const {
+        for (size_t i = 0; i < table_.size() && i < fetched_.size(); ++i)
+            if (name == table_[i].name) return dynamic_cast<P*>(fetched_[i]);
+        return nullptr;
+    }
+
+  private:
+    std::span<const Parameter> table_;
+    std::vector<OFX::Param*> fetched_;
+};
+
+}  // namespace tamsolen::ofx::pages
