@@ -1,10 +1,46 @@
 #include "mtl/command.h"
 
 #include <cstring>
+#include <map>
 
 #include "mtl/device.h"
 
 namespace tamsolen::mtl {
+
+namespace {
+
+// Held while observers run, so that removing one waits for its running calls.
+struct QueueObservers {
+    std::mutex mutex;
+    std::uint64_t next = 1;
+    std::map<std::uint64_t, CommandQueueObserver> observers;
+};
+QueueObservers& queue_observers() {
+    static QueueObservers list;
+    return list;
+}
+
+}  // namespace
+
+std::uint64_t addCommandQueueObserver(CommandQueueObserver observer) {
+    QueueObservers& list = queue_observers();
+    std::lock_guard lock(list.mutex);
+    const std::uint64_t token = list.next++;
+    list.observers.emplace(token, std::move(observer));
+    return token;
+}
+
+void removeCommandQueueObserver(std::uint64_t token) {
+    QueueObservers& list = queue_observers();
+    std::lock_guard lock(list.mutex);
+    list.observers.erase(token);
+}
+
+CommandQueue::~CommandQueue() {
+    QueueObservers& list = queue_observers();
+    std::lock_guard lock(list.mutex);
+    for (const auto& [token, observer] : list.observers) observer(this);
+}
 
 Ref<CommandBuffer> CommandQueue::commandBuffer() {
     return adopt(new CommandBuffer(this));

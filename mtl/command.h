@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -30,12 +31,22 @@ class CommandQueue final : public Object {
     friend class Device;
     friend class CommandBuffer;
     explicit CommandQueue(Device* device) : device_(device) {}
-    ~CommandQueue() override = default;
+    ~CommandQueue() override;
 
     Device* device_;
     std::string label_;
     std::mutex run_mutex_;
 };
+
+// Not Metal's own: the software Metal tells its observers when a command queue is destroyed, so that
+// a cache keyed by a queue's address drops what it holds for that queue before the address can be
+// reused. An observer runs on the thread that releases the queue's last reference, before the
+// queue's memory is freed; it must not release a command queue itself.
+using CommandQueueObserver = std::function<void(const CommandQueue*)>;
+// Returns the token that removes the observer again.
+std::uint64_t addCommandQueueObserver(CommandQueueObserver observer);
+// Returns once no call of that observer is running.
+void removeCommandQueueObserver(std::uint64_t token);
 
 enum class CommandBufferStatus : int {
     NotEnqueued = 0,

@@ -101,3 +101,21 @@ TEST_F(MtlCommands, CommandBuffersKeepTheirResourcesUntilTheyRun) {
     EXPECT_EQ(live_count(ObjectKind::texture), 0u);
     EXPECT_EQ(live_count(ObjectKind::buffer), 0u);
 }
+
+TEST_F(MtlCommands, ObserversHearOfEachQueueAsItIsDestroyed) {
+    std::vector<const CommandQueue*> destroyed;
+    const auto token = addCommandQueueObserver([&](const CommandQueue* q) { destroyed.push_back(q); });
+    Ref<CommandQueue> first = adopt(device->newCommandQueue());
+    Ref<CommandQueue> second = adopt(device->newCommandQueue());
+    const CommandQueue* first_address = first.get();
+    Ref<CommandQueue> kept = first;  // a second reference keeps it alive
+    first = nullptr;
+    EXPECT_TRUE(destroyed.empty());
+    kept = nullptr;
+    ASSERT_EQ(destroyed.size(), 1u);
+    EXPECT_EQ(destroyed[0], first_address);
+
+    removeCommandQueueObserver(token);
+    second = nullptr;
+    EXPECT_EQ(destroyed.size(), 1u);
+}
