@@ -225,6 +225,7 @@ void Processor::processImagesMetal() {
             state.film_breath.enabled = false;
         }
         processor::Film film(command_queue, state, false);
+        for (const std::string& warning : film.take_warnings()) send(OFX::Message::eMessageWarning, warning);
         film.set_source(source);
         film.set_destination(destination_texture);
         film.process();

@@ -1,11 +1,17 @@
 #include "processing/film.h"
 
+#include <utility>
+
 namespace tamsolen::processor {
 
 bool look_on(const State& s) {
     return s.input.ca_reduction.enabled || s.expand.enabled || s.print.enabled ||
            s.print.color_head.enabled || s.film.enabled || s.grain.enabled || s.bloom.enabled ||
            s.halation.enabled || s.vignette.enabled || s.film_breath.enabled;
+}
+
+bool camera_profile_on(const State& s) {
+    return s.input.space.type == TSLN_CameraInput && s.input.camera.enabled;
 }
 
 Base::Base(const void* command_queue, const State& state, bool, const std::shared_ptr<TextureHolder>& source,
@@ -31,6 +37,9 @@ Base::Base(const void* command_queue, const State& state, bool, const std::share
         camera_exposure_kernel = std::make_shared<CameraExposureComp>(command_queue, state, nullptr, nullptr,
                                                                       wait_until_completed, library_path);
         add(camera_exposure_kernel, true, true);
+        camera_profile_kernel = std::make_shared<CameraProfileKernel>(command_queue, state, nullptr, nullptr,
+                                                                      wait_until_completed, library_path);
+        add(camera_profile_kernel, true, true);
     }
     if (input.present && state.film_compression.present) {
         film_compression_kernel = std::make_shared<FilmCompression>(command_queue, state, nullptr, nullptr,
@@ -81,7 +90,12 @@ void Base::update_state(const State& state) {
         set_enable(pass, enabled);
     };
     update(film_compression_kernel, state.film_compression.enabled);
-    update(camera_exposure_kernel, state.input.enabled);
+    // Both camera passes take the state before either is switched; the profile only while in use.
+    const bool profile_on = camera_profile_on(state);
+    if (camera_exposure_kernel) camera_exposure_kernel->update_state(state);
+    if (camera_profile_kernel && profile_on) camera_profile_kernel->update_state(state);
+    set_enable(camera_exposure_kernel, state.input.enabled);
+    set_enable(camera_profile_kernel, profile_on);
     update(wb_kernel, state.input.enabled);
     update(vignette_kernel, state.vignette.enabled);
     const bool print_on = state.print.enabled || state.film_breath.enabled;
@@ -90,6 +104,14 @@ void Base::update_state(const State& state) {
     update(color_head_kernel, state.print.color_head.enabled || state.film_breath.enabled);
     update(film_expand_kernel, state.expand.enabled);
     set_enable(output_transform, look && state.output.space_active);
+}
+
+std::vector<std::string> Base::take_warnings() {
+    std::vector<std::string> warnings;
+    if (camera_profile_kernel && is_enable(camera_profile_kernel))
+        if (std::string text = camera_profile_kernel->take_warning(); !text.empty())
+            warnings.push_back(std::move(text));
+    return warnings;
 }
 
 Post::Post(const void* command_queue, const State& state, const std::shared_ptr<TextureHolder>& source,
@@ -144,6 +166,10 @@ Film::Film(const void* command_queue) : Film(command_queue, State{}, false) {}
 void Film::update_state(const State& state) {
     base->update_state(state);
     post->update_state(state);
+}
+
+std::vector<std::string> Film::take_warnings() {
+    return base->take_warnings();
 }
 
 void Film::set_source(const std::shared_ptr<TextureHolder>& source) {

@@ -7,11 +7,13 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gpu/command.h"
 #include "gpu/filter.h"
 #include "gpu/stream_transform.h"
 #include "processing/passes/camera_exposure_comp.h"
+#include "processing/passes/camera_profile.h"
 #include "processing/passes/color_head.h"
 #include "processing/passes/film_compression.h"
 #include "processing/passes/film_expand.h"
@@ -40,12 +42,16 @@ class Base : public Filter {
          bool wait_until_completed, const std::string& library_path);
 
     void update_state(const State& state);
+    // What the host should be warned of since the last call: profiles in use that could not be
+    // loaded.
+    std::vector<std::string> take_warnings();
 
     // Members in declaration order; null for a pass the chain does not hold.
     std::shared_ptr<StreamTransform> input_transform;
     std::shared_ptr<StreamTransform> output_transform;
     std::shared_ptr<CameraExposureComp> camera_exposure_kernel;
     std::shared_ptr<FilmCompression> film_compression_kernel;
+    std::shared_ptr<CameraProfileKernel> camera_profile_kernel;
     std::shared_ptr<WBKernel> wb_kernel;
     std::shared_ptr<VignetteKernel> vignette_kernel;
     std::shared_ptr<FilmPrintKernel> film_print_kernel;
@@ -84,6 +90,7 @@ class Film : public Filter {
     explicit Film(const void* command_queue);
 
     void update_state(const State& state);
+    std::vector<std::string> take_warnings();
     // Also the frame the output blend mixes with.
     void set_source(const std::shared_ptr<TextureHolder>& source) override;
 
@@ -93,6 +100,8 @@ class Film : public Filter {
 
 // Whether any page of the look is on: only then does the frame go to the working space and back.
 bool look_on(const State& state);
+// Whether the camera profile applies: a camera input with camera profiles on.
+bool camera_profile_on(const State& state);
 
 }  // namespace processor
 }  // namespace tamsolen
