@@ -70,4 +70,10 @@ namespace TAM2020::inverse::lut {
 extern const ::tamsolen::lut::params params;
 }
 
+// The gamma block of a stream that decodes with a plain 10/9 power (Apple's gamma 2.0 against the
+// working space's 2.2).
+namespace TAMSOLEN_MLUT_FC {
+inline constexpr ::tamsolen::_TSLN_StreamSpace_::Gamma gamma_parameters{1, {10.0f / 9.0f, 0, 1, 0, 1, 0}};
+}
+
 }  // namespace tamsolen::ocio
