@@ -3,6 +3,7 @@
 #include "ofx/pages/film_breath.h"
 #include "ofx/pages/film_print.h"
 #include "ofx/pages/gate_weave.h"
+#include "ofx/pages/input.h"
 
 namespace tamsolen::ofx {
 
@@ -11,6 +12,7 @@ std::shared_ptr<EffectContext> make_context(plugin::Page page, plugin::Group gro
                                             [[maybe_unused]] const std::shared_ptr<platform::User>& user,
                                             [[maybe_unused]] OFX::ImageEffect* effect) {
     if (!plugin::has_page(group, page)) return {};
+    if (page == plugin::Page::input) return std::make_shared<InputContext>(group, group2, user, effect);
     if (page == plugin::Page::film_print)
         return std::make_shared<FilmPrintContext>(group, group2, user, effect);
     if (page == plugin::Page::film_breath)

@@ -22,6 +22,10 @@ T default_of(const Parameter& p, const State& defaults) {
 
 void finish(const Parameter& p, OFX::ParamDescriptor& param) {
     if (has(p, secret)) param.setIsSecret(true);
+    if (p.available && !p.available()) {
+        param.setEnabled(false);
+        if (p.unavailable_hint) param.setHint(p.unavailable_hint);
+    }
 }
 
 void describe_one(const Parameter& p, OFX::ImageEffectDescriptor& descriptor, OFX::PageParamDescriptor& page,
@@ -78,6 +82,23 @@ void describe_one(const Parameter& p, OFX::ImageEffectDescriptor& descriptor, OF
         case Kind::string_choice:
             return finish(p,
                           *define_string_selector(descriptor, p.name, p.labels.label, hint, listed, parent));
+        case Kind::choice: {
+            OFX::ChoiceParamDescriptor* param =
+                define_selector(descriptor, p.name, p.labels.label, hint, listed, parent);
+            if (has(p, fixed)) param->setAnimates(false);
+            return finish(p, *param);
+        }
+        case Kind::text: {
+            OFX::StringParamDescriptor* param = descriptor.defineStringParam(p.name);
+            if (p.labels.label) param->setLabels(p.labels.label, p.labels.short_label, p.labels.long_label);
+            if (p.hint) param->setHint(p.hint);
+            param->setDefault("");
+            param->setIsPersistant(true);
+            if (has(p, fixed)) param->setAnimates(false);
+            if (parent) param->setParent(*parent);
+            if (listed) listed->addChild(*param);
+            return finish(p, *param);
+        }
         case Kind::push_button: {
             OFX::PushButtonParamDescriptor* param = descriptor.definePushButtonParam(p.name);
             param->setLabels(p.labels.label, p.labels.short_label, p.labels.long_label);
@@ -104,6 +125,10 @@ OFX::Param* fetch_one(OFX::ImageEffect& effect, const Parameter& p) {
             return effect.fetchBooleanParam(p.name);
         case Kind::string_choice:
             return effect.fetchStrChoiceParam(p.name);
+        case Kind::choice:
+            return effect.fetchChoiceParam(p.name);
+        case Kind::text:
+            return effect.fetchStringParam(p.name);
         case Kind::push_button:
             return effect.fetchPushButtonParam(p.name);
     }
@@ -117,11 +142,16 @@ void update_one(const Parameter& p, const OFX::Param* fetched, State& state, dou
                 const float value = static_cast<float>(param->getValueAtTime(time));
                 if (p.also) p.also(state).value = value;
                 std::get<LimitsValue>(p.value)(state).value = value;
+            } else if (has(p, off_when_missing)) {
+                std::get<LimitsValue>(p.value)(state).value = 0;
             }
             return;
         case Kind::slider:
-            if (const auto* param = static_cast<const OFX::DoubleParam*>(fetched))
-                std::get<FloatValue>(p.value)(state) = static_cast<float>(param->getValueAtTime(time));
+            if (const auto* param = static_cast<const OFX::DoubleParam*>(fetched)) {
+                float value = static_cast<float>(param->getValueAtTime(time));
+                if (p.divided_by) value /= p.divided_by(state);
+                std::get<FloatValue>(p.value)(state) = value;
+            }
             return;
         case Kind::int_slider:
             if (const auto* param = static_cast<const OFX::IntParam*>(fetched))
@@ -137,6 +167,8 @@ void update_one(const Parameter& p, const OFX::Param* fetched, State& state, dou
         case Kind::group:
         case Kind::int_value:
         case Kind::string_choice:
+        case Kind::choice:
+        case Kind::text:
         case Kind::push_button:
             return;
     }

@@ -42,6 +42,8 @@ enum class Kind {
     int_value,      // an integer without a range
     toggle,         // a switch over a bool value; evaluated on change
     string_choice,  // a choice of strings that the page fills
+    choice,         // a choice by index that the page fills; not saved with the project
+    text,           // a string that the page keeps; saved with the project
     push_button,
 };
 
@@ -60,7 +62,7 @@ enum Flag : unsigned {
     secret = 1u << 0,            // hidden from the user
     fixed = 1u << 1,             // does not animate
     off_page = 1u << 2,          // not listed on the page
-    off_when_missing = 1u << 3,  // a switch the instance lacks turns its feature off
+    off_when_missing = 1u << 3,  // a switch the instance lacks turns its feature off, an amount to 0
 };
 
 using LimitsValue = State::Limits& (*)(State&);
@@ -91,6 +93,12 @@ struct Parameter {
     bool (*shown_when)(plugin::Group) = nullptr;
     // A second amount the parameter sets, before the rows after it.
     LimitsValue also = nullptr;
+    // A slider whose state value is the parameter's divided by this state value.
+    FloatValue divided_by = nullptr;
+    // Disabled unless the host offers what the parameter is for (asked while describing), and then
+    // with this hint when one is given.
+    bool (*available)() = nullptr;
+    const char* unavailable_hint = nullptr;
 };
 
 // A page's table and, on an instance, the parameters the instance holds of it.
