@@ -201,7 +201,7 @@ OfxStatus Instance::render(double time, std::optional<OfxRectI> window) {
     in.set_int(kOfxImageEffectPropSequentialRenderStatus, 0);
     in.set_int(kOfxImageEffectPropInteractiveRenderStatus, 0);
     in.set_int(kOfxImageEffectPropRenderQualityDraft, 0);
-    in.set_string(kOfxImageEffectPropThumbnailRender, "false");
+    in.set_string(kOfxImageEffectPropThumbnailRender, e.thumbnail_render ? "true" : "false");
     in.set_string(kOfxImageEffectPropNoSpatialAwareness, "false");
     gpu_args(*e.core, in);
     OfxStatus status = e.call(kOfxImageEffectActionRender, &in);

@@ -33,7 +33,7 @@ void Core::build_host_props() {
     s.define(kOfxPropVersion,
              Property::of_ints({options.version_major, options.version_minor, options.version_micro}));
     s.define(kOfxPropVersionLabel, Property::of_strings({options.version_label}));
-    s.define(kOfxPropAPIVersion, Property::of_ints({1, 5}));
+    s.define(kOfxPropAPIVersion, Property::of_ints({1, options.api_version_minor}));
     s.define(kOfxImageEffectHostPropIsBackground, Property::of_ints({1}));
     s.define(kOfxImageEffectPropSupportsOverlays, Property::of_ints({1}));
     s.define(kOfxImageEffectPropSupportsMultiResolution, Property::of_ints({1}));

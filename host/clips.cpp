@@ -165,7 +165,7 @@ std::unique_ptr<Clip> make_clip_instance(const Clip& dc, Effect& instance) {
     cp.set_int(kOfxImageClipPropConnected, 1);
     cp.set_string(kOfxImageClipPropFieldOrder, kOfxImageFieldNone);
     cp.set_int(kOfxImageClipPropContinuousSamples, 0);
-    cp.set_int(kOfxImageClipPropThumbnail, 0);
+    if (instance.core->options.vendor_clip_properties) cp.set_int(kOfxImageClipPropThumbnail, 0);
     return c;
 }
 
@@ -204,6 +204,10 @@ void Instance::set_thumbnail(std::optional<int> value) {
             c->props.remove(kOfxImageClipPropThumbnail);
         }
     }
+}
+
+void Instance::set_thumbnail_render(bool thumbnail) {
+    effect_->thumbnail_render = thumbnail;
 }
 
 void Instance::set_clip_format(const std::string& clip, const std::string& depth,

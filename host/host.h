@@ -42,8 +42,23 @@ struct HostOptions {
     void* metal_command_queue = nullptr;
     std::function<void*(void* pixels, std::size_t bytes)> metal_buffer;
     std::function<void(void* buffer, void* pixels, std::size_t bytes)> metal_buffer_release;
-    unsigned int threads = 0;  // CPUs the thread suite reports; 0 = the machine's
+    unsigned int threads = 0;   // CPUs the thread suite reports; 0 = the machine's
+    int api_version_minor = 5;  // the OFX API version the host says it implements is 1.<this>
+    // The vendor clip property "kOfxImageClipPropThumbnail" (0 until a test sets it).
+    bool vendor_clip_properties = true;
 };
+
+// Our host as an OFX 1.4-level host: API version 1.4, no string-choice parameters (neither the
+// host properties nor the type), no vendor clip properties; a thumbnail render is marked only by the
+// standard's flag in the render arguments.
+inline HostOptions ofx_1_4_host(HostOptions options = {}) {
+    options.api_version_minor = 4;
+    options.missing_host_properties.insert(kOfxParamHostPropSupportsStrChoice);
+    options.missing_host_properties.insert(kOfxParamHostPropSupportsStrChoiceAnimation);
+    options.unsupported_param_types.insert(kOfxParamTypeStrChoice);
+    options.vendor_clip_properties = false;
+    return options;
+}
 
 struct MessageRecord {
     std::string type;
@@ -161,6 +176,8 @@ class Instance {
     const Image& output() const;
     // The thumbnail flag of every clip: a value, or nothing to remove the property.
     void set_thumbnail(std::optional<int> value);
+    // The standard's thumbnail flag in the arguments of the renders that follow ("false" until set).
+    void set_thumbnail_render(bool thumbnail);
     // What a clip says its pixels are (the images stay float RGBA).
     void set_clip_format(const std::string& clip, const std::string& depth, const std::string& components);
     void set_project_size(double width, double height);

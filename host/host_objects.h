@@ -123,6 +123,7 @@ struct Effect {
     std::optional<OfxRectI> output_bounds;
     int output_padding = 0;
     Image output;
+    bool thumbnail_render = false;
     std::unique_ptr<Interact> overlay;
 
     Effect();

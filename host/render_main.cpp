@@ -29,7 +29,7 @@ constexpr const char* kUsage =
     "       tamsolen-render --bundle DIR --describe\n"
     "       tamsolen-render --bundle DIR --input IN --output OUT [--frames A-B]\n"
     "                       [--set NAME=VALUE]... [--set NAME@FRAME=VALUE]...\n"
-    "                       [--host-name NAME] [--host-version MAJOR]\n"
+    "                       [--host-name NAME] [--host-version MAJOR] [--host-level 1.4]\n"
     "IN is one image (used for every frame) or a printf pattern such as in.%04d.png;\n"
     "OUT is a printf pattern (a plain name when rendering one frame).\n";
 
@@ -59,6 +59,7 @@ struct Options {
     std::vector<Setting> settings;
     std::optional<std::string> host_name;
     std::optional<int> host_version;
+    bool host_1_4 = false;  // an OFX 1.4-level host
 };
 
 int to_int(const std::string& text, const std::string& what) {
@@ -119,6 +120,10 @@ Options parse(int argc, char** argv) {
             o.host_name = next(i, "--host-name");
         } else if (a == "--host-version") {
             o.host_version = to_int(next(i, "--host-version"), "--host-version");
+        } else if (a == "--host-level") {
+            const std::string level = next(i, "--host-level");
+            if (level != "1.4") throw Failure("--host-level knows only 1.4, not \"" + level + "\"");
+            o.host_1_4 = true;
         } else if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
             std::exit(0);
@@ -211,7 +216,8 @@ class Session {
 
   private:
     static tamsolen::host::HostOptions options(const Options& o) {
-        tamsolen::host::HostOptions h;
+        tamsolen::host::HostOptions h =
+            o.host_1_4 ? tamsolen::host::ofx_1_4_host() : tamsolen::host::HostOptions{};
         if (o.host_name) h.name = *o.host_name;
         if (o.host_version) h.version_major = *o.host_version;
         return h;

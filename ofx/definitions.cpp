@@ -27,15 +27,15 @@ void require_place(const std::string& name, OFX::PageParamDescriptor* page,
     throw std::invalid_argument(message_string(missing_place_message, name.c_str()));
 }
 
-// What both selector kinds share; a selector is evaluated on every change and not saved with the
-// project.
+// What both selector kinds share; a selector is evaluated on every change and saved with the
+// project only when its options are fixed.
 void set_selector(OFX::ValueParamDescriptor& param, bool animates, const std::string& label,
-                  const std::string& hint, const OFX::GroupParamDescriptor& parent) {
+                  const std::string& hint, const OFX::GroupParamDescriptor& parent, SelectorOptions options) {
     param.setAnimates(animates);
     param.setEvaluateOnChange(true);
     set_labels(param, label, hint);
     param.setParent(parent);
-    param.setIsPersistant(false);
+    param.setIsPersistant(options == SelectorOptions::fixed);
 }
 
 }  // namespace
@@ -57,21 +57,22 @@ OFX::RGBAParamDescriptor* define_rgba(OFX::ImageEffectDescriptor& descriptor, co
 OFX::StrChoiceParamDescriptor* define_string_selector(OFX::ImageEffectDescriptor& descriptor,
                                                       const std::string& name, const std::string& label,
                                                       const std::string& hint, OFX::PageParamDescriptor* page,
-                                                      OFX::GroupParamDescriptor* parent) {
+                                                      OFX::GroupParamDescriptor* parent,
+                                                      SelectorOptions options) {
     require_place(name, page, parent);
     OFX::StrChoiceParamDescriptor* param = descriptor.defineStrChoiceParam(name);
-    set_selector(*param, false, label, hint, *parent);
+    set_selector(*param, false, label, hint, *parent, options);
     page->addChild(*param);
     return param;
 }
 
 OFX::ChoiceParamDescriptor* define_selector(OFX::ImageEffectDescriptor& descriptor, const std::string& name,
                                             const std::string& label, const std::string& hint,
-                                            OFX::PageParamDescriptor* page,
-                                            OFX::GroupParamDescriptor* parent) {
+                                            OFX::PageParamDescriptor* page, OFX::GroupParamDescriptor* parent,
+                                            SelectorOptions options) {
     require_place(name, page, parent);
     OFX::ChoiceParamDescriptor* param = descriptor.defineChoiceParam(name);
-    set_selector(*param, true, label, hint, *parent);
+    set_selector(*param, true, label, hint, *parent, options);
     param->setDefault(0);
     page->addChild(*param);
     return param;

@@ -18,17 +18,26 @@ OFX::RGBAParamDescriptor* define_rgba(OFX::ImageEffectDescriptor& descriptor, co
                                       OFX::PageParamDescriptor* page, OFX::GroupParamDescriptor* parent,
                                       double value, double display_min, double display_max);
 
-// A choice of strings: not animated, evaluated on change, not persistent.
+// Where a selector's options come from. Fixed options are the same in every session, so the host
+// saves the choice with the project. Options filled from the profile stores follow the stores, so a
+// saved choice could name another record when the project is opened again: such a selector is not
+// saved, and its page keeps the chosen record in a hidden parameter of its own.
+enum class SelectorOptions { fixed, profiles };
+
+// A choice of strings: not animated, evaluated on change, persistent unless filled from the
+// profile stores.
 OFX::StrChoiceParamDescriptor* define_string_selector(OFX::ImageEffectDescriptor& descriptor,
                                                       const std::string& name, const std::string& label,
                                                       const std::string& hint, OFX::PageParamDescriptor* page,
-                                                      OFX::GroupParamDescriptor* parent);
+                                                      OFX::GroupParamDescriptor* parent,
+                                                      SelectorOptions options = SelectorOptions::fixed);
 
-// A choice by index: animated, evaluated on change, not persistent, default option 0.
+// A choice by index: animated, evaluated on change, persistent unless filled from the profile
+// stores, default option 0.
 OFX::ChoiceParamDescriptor* define_selector(OFX::ImageEffectDescriptor& descriptor, const std::string& name,
                                             const std::string& label, const std::string& hint,
-                                            OFX::PageParamDescriptor* page,
-                                            OFX::GroupParamDescriptor* parent);
+                                            OFX::PageParamDescriptor* page, OFX::GroupParamDescriptor* parent,
+                                            SelectorOptions options = SelectorOptions::fixed);
 
 // A double of the scale type whose display range is its range.
 OFX::DoubleParamDescriptor* define_slider(OFX::ImageEffectDescriptor& descriptor, const std::string& name,

@@ -185,12 +185,24 @@ void Factory::describeInContext(OFX::ImageEffectDescriptor& descriptor, OFX::Con
     options->setHint(options_label);
     options->setLabels(options_label, options_label, options_long_label);
 
-    OFX::StrChoiceParamDescriptor* precision =
-        define_string_selector(descriptor, names::precision, precision_label, precision_hint, page, options);
-    precision->appendOption(names::precision_half, precision_half_label);
-    precision->appendOption(names::precision_full, precision_full_label);
     const bool half = input_ && input_->default_state().input.precision_half;
-    precision->setDefault(half ? names::precision_half : names::precision_full);
+    const OFX::ImageEffectHostDescription* host = OFX::getImageEffectHostDescription();
+    if (host && host->supportsStrChoice) {
+        OFX::StrChoiceParamDescriptor* precision = define_string_selector(
+            descriptor, names::precision, precision_label, precision_hint, page, options);
+        precision->appendOption(names::precision_half, precision_half_label);
+        precision->appendOption(names::precision_full, precision_full_label);
+        precision->setDefault(half ? names::precision_half : names::precision_full);
+    } else {
+        // The same options as a plain choice, which every host has: a host shows a plain choice's
+        // option texts, so they are the labels, and the instance reads the index.
+        OFX::ChoiceParamDescriptor* precision =
+            define_selector(descriptor, names::precision, precision_label, precision_hint, page, options);
+        precision->setAnimates(false);
+        precision->appendOption(precision_half_label);
+        precision->appendOption(precision_full_label);
+        precision->setDefault(half ? names::precision_half_option : names::precision_full_option);
+    }
 }
 
 OFX::ImageEffect* Factory::createInstance(OfxImageEffectHandle handle, OFX::ContextEnum) {

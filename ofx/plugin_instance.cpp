@@ -103,7 +103,13 @@ Interaction::Interaction(OfxImageEffectHandle handle, std::shared_ptr<platform::
     set_presence(state, group, made);
     for (Page page : kProcessingOrder) contexts.push_back(made[page]);
 
-    if (paramExists(names::precision)) precision = fetchStrChoiceParam(names::precision);
+    if (paramExists(names::precision)) {
+        if (getParamType(names::precision) == OFX::eChoiceParam) {
+            precision_index = fetchChoiceParam(names::precision);
+        } else {
+            precision = fetchStrChoiceParam(names::precision);
+        }
+    }
     output_clip = fetchClip(names::output_clip);
     source_clip = fetchClip(names::source_clip);
 
@@ -117,14 +123,27 @@ bool Interaction::isIdentity(const OFX::IsIdentityArguments&, OFX::Clip*&, doubl
 }
 
 bool Interaction::get_precision() const {
-    return precision && precision->getValue() == names::precision_half;
+    if (precision) return precision->getValue() == names::precision_half;
+    return precision_index && precision_index->getValue() == names::precision_half_option;
 }
 
-void Interaction::update_state(const OFX::RenderArguments& args) {
+void Interaction::rebuild_state(const OFX::RenderArguments& args) {
     for (const auto& context : contexts)
         if (context) state = context->update_state(state, args);
     state.input.precision_half = get_precision();
+}
+
+void Interaction::update_state(const OFX::RenderArguments& args) {
+    rebuild_state(args);
     state_processor.process(state);
+}
+
+State Interaction::thumbnail_state(const OFX::RenderArguments& args) {
+    rebuild_state(args);
+    State thumbnail = state;
+    switch_off_for_thumbnail(thumbnail);
+    state_processor.process(thumbnail);
+    return thumbnail;
 }
 
 void Interaction::render_state(const OFX::RenderArguments&) {
@@ -159,6 +178,11 @@ bool Plugin::check_rendering(const OFX::RenderArguments& args) {
     return true;
 }
 
+void Plugin::render_frame(const State& frame, const OFX::RenderArguments& args) {
+    Processor processor(this, frame);
+    processor.set_context(source_clip, output_clip, args).process();
+}
+
 void Plugin::render(const OFX::RenderArguments& args) {
     if (!check_rendering(args)) return;
     auto report = [this](const char* text) {
@@ -173,9 +197,12 @@ void Plugin::render(const OFX::RenderArguments& args) {
                            int(output_clip->getPixelComponents()));
             OFX::throwSuiteStatusException(kOfxStatErrUnsupported);
         }
-        update_state(args);
-        Processor processor(this, state);
-        processor.set_context(source_clip, output_clip, args).process();
+        if (is_thumbnail_render(source_clip, args)) {
+            render_frame(thumbnail_state(args), args);
+        } else {
+            update_state(args);
+            render_frame(state, args);
+        }
     } catch (const texture::memory_exception& e) {
         report(e.what());
     } catch (const std::runtime_error& e) {

@@ -35,15 +35,23 @@ class Interaction : public OFX::ImageEffect {
 
     // Rebuilds the state from the parameters at the render time and animates it by one sample.
     void update_state(const OFX::RenderArguments& args);
+    // Rebuilds the state like update_state and returns the state of a thumbnail of the frame: the
+    // switches a thumbnail goes without are cleared before the animation, so that it shows the
+    // values the pages hold. The instance's own state keeps its switches.
+    State thumbnail_state(const OFX::RenderArguments& args);
     // Animates the state by one sample without asking the pages.
     void render_state(const OFX::RenderArguments& args);
-    // True when the host has the precision choice and it reads exactly "half".
+    // True when the host has the precision choice and it reads exactly "half" (or, as a plain
+    // choice, holds the half option).
     bool get_precision() const;
 
     const State& get_state() const { return state; }
     plugin::Group get_group() const { return group; }
 
   protected:
+    // The pages' values at the render time, not animated.
+    void rebuild_state(const OFX::RenderArguments& args);
+
     OFX::Clip* output_clip = nullptr;
     OFX::Clip* source_clip = nullptr;
     plugin::Group group;
@@ -55,7 +63,9 @@ class Interaction : public OFX::ImageEffect {
     std::string label;
     std::shared_ptr<platform::User> user;
     std::string prefix;
+    // The precision choice: of strings, or by index in hosts without string choices.
     OFX::StrChoiceParam* precision = nullptr;
+    OFX::ChoiceParam* precision_index = nullptr;
 };
 
 class Plugin : public Interaction {
@@ -71,6 +81,10 @@ class Plugin : public Interaction {
     void render(const OFX::RenderArguments& args) override;
     // False for the two render windows some hosts ask for while building their interface.
     static bool check_rendering(const OFX::RenderArguments& args);
+
+  private:
+    // Hands the frame's state and images to a render processor.
+    void render_frame(const State& frame, const OFX::RenderArguments& args);
 };
 
 }  // namespace tamsolen::ofx

@@ -88,6 +88,20 @@ void* next_device(const std::vector<void*>& list) {
 
 }  // namespace
 
+bool is_thumbnail_render(OFX::Clip* source, const OFX::RenderArguments& args) {
+    if (args.thumbnailRender) return true;
+    // Read without the support layer's failure report: most hosts do not have the property.
+    return source && source->getPropertySet().propGetInt(kOfxImageClipPropThumbnail, 0, false) != 0;
+}
+
+void switch_off_for_thumbnail(State& state) {
+    state.grain.enabled = false;
+    state.halation.enabled = false;
+    state.bloom.enabled = false;
+    state.gate_weave.enabled = false;
+    state.film_breath.enabled = false;
+}
+
 void Processor::set_clock(Clock clock) {
     clock_.store(clock ? clock : &system_clock);
 }
@@ -113,6 +127,7 @@ Processor::~Processor() {
 Processor& Processor::set_context(OFX::Clip* source, OFX::Clip* output, const OFX::RenderArguments& args) {
     try {
         source_clip = source;
+        thumbnail = is_thumbnail_render(source, args);
         source_image = fetch(source, args.time);
         destination_image = fetch(output, args.time);
 
@@ -217,13 +232,7 @@ void Processor::processImagesMetal() {
             return;
         }
 
-        if (source_clip && source_clip->isForThumbnail()) {
-            state.grain.enabled = false;
-            state.halation.enabled = false;
-            state.bloom.enabled = false;
-            state.gate_weave.enabled = false;
-            state.film_breath.enabled = false;
-        }
+        if (thumbnail) switch_off_for_thumbnail(state);
         processor::Film film(command_queue, state, false);
         for (const std::string& warning : film.take_warnings()) send(OFX::Message::eMessageWarning, warning);
         film.set_source(source);

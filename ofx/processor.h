@@ -19,6 +19,12 @@ namespace tamsolen::ofx {
 // Seconds of the last texture-memory warning sent to any host instance; 0 before the first.
 extern std::atomic<std::time_t> _last_time_;
 
+// Whether the host renders a thumbnail: the standard's flag in the render arguments says so, and so
+// does the source clip's vendor property where the host has one; a host without it says nothing.
+bool is_thumbnail_render(OFX::Clip* source, const OFX::RenderArguments& args);
+// A thumbnail goes without grain, halation, bloom, film breath and gate weave.
+void switch_off_for_thumbnail(State& state);
+
 class Processor : public OFX::ImageProcessor {
   public:
     // Texture-memory warnings reach the host at most once in this many seconds.
@@ -51,6 +57,7 @@ class Processor : public OFX::ImageProcessor {
     bool wait_copy_back = false;
     State state;
     OFX::Clip* source_clip = nullptr;
+    bool thumbnail = false;
     std::unique_ptr<Image> source_image;
     std::unique_ptr<Image> destination_image;
     std::unique_ptr<Image2Texture> source_upload;

@@ -38,8 +38,11 @@ inline constexpr const char* output_clip = "Output";
 inline constexpr const char* main_page = "main_page";
 inline constexpr const char* options_group = "propertiesGroup";
 inline constexpr const char* precision = "precisionComputation";
-// The precision options: half-float textures, or full floats.
+// The precision options: half-float textures, or full floats. Hosts without string choices get a
+// plain choice of the same options, in this order.
 inline constexpr const char* precision_half = "half";
 inline constexpr const char* precision_full = "normal";
+inline constexpr int precision_half_option = 0;
+inline constexpr int precision_full_option = 1;
 
 }  // namespace tamsolen::ofx::names

@@ -26,6 +26,7 @@ constexpr Parameter kParameters[] = {
      .name = FilmPrintContext::kProfileList,
      .labels = same("Profile"),
      .hint = "Choose Print Profile",
+     .flags = from_profiles,
      .defined_when = plugin::print_media_offered},
     {.kind = Kind::push_button,
      .name = FilmPrintContext::kDownloadButton,

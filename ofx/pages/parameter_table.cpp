@@ -20,6 +20,10 @@ T default_of(const Parameter& p, const State& defaults) {
     return std::get<Value>(p.value)(const_cast<State&>(defaults));
 }
 
+SelectorOptions options_of(const Parameter& p) {
+    return has(p, from_profiles) ? SelectorOptions::profiles : SelectorOptions::fixed;
+}
+
 void finish(const Parameter& p, OFX::ParamDescriptor& param) {
     if (has(p, secret)) param.setIsSecret(true);
     if (p.available && !p.available()) {
@@ -80,11 +84,11 @@ void describe_one(const Parameter& p, OFX::ImageEffectDescriptor& descriptor, OF
             return finish(p, *param);
         }
         case Kind::string_choice:
-            return finish(p,
-                          *define_string_selector(descriptor, p.name, p.labels.label, hint, listed, parent));
+            return finish(p, *define_string_selector(descriptor, p.name, p.labels.label, hint, listed, parent,
+                                                     options_of(p)));
         case Kind::choice: {
             OFX::ChoiceParamDescriptor* param =
-                define_selector(descriptor, p.name, p.labels.label, hint, listed, parent);
+                define_selector(descriptor, p.name, p.labels.label, hint, listed, parent, options_of(p));
             if (has(p, fixed)) param->setAnimates(false);
             return finish(p, *param);
         }

@@ -41,8 +41,8 @@ enum class Kind {
     int_slider,     // an integer slider over an integer value
     int_value,      // an integer without a range
     toggle,         // a switch over a bool value; evaluated on change
-    string_choice,  // a choice of strings that the page fills
-    choice,         // a choice by index that the page fills; not saved with the project
+    string_choice,  // a choice of strings that the page fills; saved unless from_profiles
+    choice,         // a choice by index that the page fills; saved unless from_profiles
     text,           // a string that the page keeps; saved with the project
     push_button,
 };
@@ -63,6 +63,9 @@ enum Flag : unsigned {
     fixed = 1u << 1,             // does not animate
     off_page = 1u << 2,          // not listed on the page
     off_when_missing = 1u << 3,  // a switch the instance lacks turns its feature off, an amount to 0
+    // A choice filled from the profile stores: not saved with the project, since its options follow
+    // the stores; the page keeps the chosen record in a hidden parameter of its own.
+    from_profiles = 1u << 4,
 };
 
 using LimitsValue = State::Limits& (*)(State&);

@@ -380,6 +380,13 @@ bool ImageEffect::paramExists(const std::string& name) const {
     return param_suite()->paramGetHandle(param_set_, name.c_str(), &param, nullptr) == kOfxStatOK && param;
 }
 
+ParamTypeEnum ImageEffect::getParamType(const std::string& name) const {
+    OfxParamHandle handle = nullptr;
+    OfxPropertySetHandle props = nullptr;
+    throwSuiteStatusException(param_suite()->paramGetHandle(param_set_, name.c_str(), &handle, &props));
+    return mapParamTypeStringToEnum(PropertySet(props).propGetString(kOfxParamPropType));
+}
+
 template <class T>
 T* ImageEffect::fetch(const std::string& name, ParamTypeEnum type) {
     return find_or_make<T>(params_, name, type, [&] {
@@ -563,6 +570,7 @@ RenderArguments render_arguments(const PropertySet& in) {
     args.sequentialRenderStatus = in.propGetInt(kOfxImageEffectPropSequentialRenderStatus, 0, false) != 0;
     args.interactiveRenderStatus = in.propGetInt(kOfxImageEffectPropInteractiveRenderStatus, 0, false) != 0;
     args.renderQualityDraft = in.propGetInt(kOfxImageEffectPropRenderQualityDraft, 0, false) != 0;
+    args.thumbnailRender = in.propGetString(kOfxImageEffectPropThumbnailRender, 0, false) == "true";
     read_gpu_flags(in, args.isEnabledOpenGLRender, args.isEnabledCudaRender, args.isEnabledOpenCLRender,
                    args.isEnabledMetalRender, args.pOpenCLCmdQ, args.pCudaStream, args.pMetalCmdQ);
     return args;

@@ -35,6 +35,8 @@ struct RenderArguments {
     void* pOpenCLCmdQ = nullptr;
     void* pCudaStream = nullptr;
     void* pMetalCmdQ = nullptr;
+    // The standard's thumbnail flag; false when the host does not give it.
+    bool thumbnailRender = false;
 };
 
 struct IsIdentityArguments {
@@ -245,6 +247,8 @@ class ImageEffect {
 
     Clip* fetchClip(const std::string& name);
     bool paramExists(const std::string& name) const;
+    // The kind of an existing parameter; throws the suite's status when there is none by that name.
+    ParamTypeEnum getParamType(const std::string& name) const;
     IntParam* fetchIntParam(const std::string& name);
     DoubleParam* fetchDoubleParam(const std::string& name);
     Double2DParam* fetchDouble2DParam(const std::string& name);

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -14,29 +13,6 @@ namespace tamsolen::ofx::testing {
 namespace {
 
 using FullBundle = DataHome;
-
-// A parameter as the host keeps its description: type and every property but pointers.
-struct Described {
-    std::string name;
-    std::string type;
-    std::map<std::string, std::vector<std::string>> values;
-    bool operator==(const Described&) const = default;
-};
-
-std::vector<Described> described(const host::Plugin& plugin) {
-    std::vector<Described> out;
-    for (const auto& p : plugin.params()) {
-        Described d{p.name, p.type, {}};
-        for (const auto& [key, value] : p.props->values()) {
-            std::vector<std::string>& texts = d.values[key];
-            for (int v : value.ints) texts.push_back(std::to_string(v));
-            for (double v : value.doubles) texts.push_back(std::to_string(v));
-            for (const std::string& v : value.strings) texts.push_back(v);
-        }
-        out.push_back(std::move(d));
-    }
-    return out;
-}
 
 TEST_F(FullBundle, RegistersTheShippedFactoryUnderItsOwnIdentifierAndLabel) {
     host::Host host;

@@ -98,6 +98,9 @@ TEST_F(DataHome, InputPageListsItsParametersInOrderWithTheirDefaults) {
               (std::vector<std::string>{"rec_709_g22", "rec_2020_g22", "apple_gamma", "camera"}));
     EXPECT_EQ(strings_of(props("inputSource"), kOfxParamPropChoiceOption),
               (std::vector<std::string>{"Rec.709", "Rec.2020", "Apple Gamma 2.0", "Choose Camera"}));
+    // Its options are fixed, so the host saves the choice with the project; the camera selectors
+    // follow the camera store and are not saved.
+    EXPECT_EQ(props("inputSource").get_int(kOfxParamPropPersistant), 1);
     EXPECT_EQ(props("inputGroup").get_string(kOfxPropLongLabel), "Processing Input Timeline");
     for (const char* selector : {"inputVendor", "inputModel", "inputFormat"}) {
         SCOPED_TRACE(selector);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@ namespace tamsolen::ofx::testing {
 
 inline constexpr const char* plugin_bundle = TAMSOLEN_PLUGIN_BUNDLE;
 inline constexpr const char* probe_bundle = TAMSOLEN_TEST_PROBE_BUNDLE;
+// The plug-in registered as it ships, in a binary of its own on a software GPU the tests configure.
+// A process holds one host per plug-in binary (the support layer keeps the host it was loaded by),
+// so tests that compare two hosts run the shipped plug-in in one and this one in the other.
+inline constexpr const char* render_probe_bundle = TAMSOLEN_TEST_RENDER_PROBE_BUNDLE;
 inline constexpr const char* plugin_id = "com.tamsolen.breath.v6";
 // The same plug-in with every page: first mask 0x17FFFF, second mask 0. The environment variables
 // below (hexadecimal) replace the masks; they are read when the bundle is opened, so set them
@@ -79,6 +84,32 @@ inline const host::PropertySet* find_param(const host::Plugin& plugin, const std
     for (const auto& p : plugin.params())
         if (p.name == name) return p.props;
     return nullptr;
+}
+
+// A parameter as the host keeps its description: type and every property but pointers, as text.
+struct Described {
+    std::string name;
+    std::string type;
+    std::map<std::string, std::vector<std::string>> values;
+    bool operator==(const Described&) const = default;
+};
+
+inline Described described(const host::ParamDescription& p) {
+    Described d{p.name, p.type, {}};
+    for (const auto& [key, value] : p.props->values()) {
+        std::vector<std::string>& texts = d.values[key];
+        for (int v : value.ints) texts.push_back(std::to_string(v));
+        for (double v : value.doubles) texts.push_back(std::to_string(v));
+        for (const std::string& v : value.strings) texts.push_back(v);
+    }
+    return d;
+}
+
+// Every parameter of the plug-in's last description, in order.
+inline std::vector<Described> described(const host::Plugin& plugin) {
+    std::vector<Described> out;
+    for (const auto& p : plugin.params()) out.push_back(described(p));
+    return out;
 }
 
 struct CommandResult {

@@ -134,7 +134,8 @@ TEST_P(PluginInContext, DefinesTheClipsThePageAndThePrecisionChoice) {
     EXPECT_EQ(precision->get_string(kOfxParamPropParent), "propertiesGroup");
     EXPECT_EQ(precision->get_int(kOfxParamPropAnimates), 0);
     EXPECT_EQ(precision->get_int(kOfxParamPropEvaluateOnChange), 1);
-    EXPECT_EQ(precision->get_int(kOfxParamPropPersistant), 0);
+    // Its options are fixed: the host saves the choice with the project.
+    EXPECT_EQ(precision->get_int(kOfxParamPropPersistant), 1);
 
     const host::PropertySet* page = find_param(*plugin, "main_page");
     ASSERT_NE(page, nullptr);

@@ -152,8 +152,14 @@ class ProbeFactory : public Factory {
         define_int_slider(d, "probeIntSlider", "Int Slider", "Int slider hint", page, group, 3, 1, 120, true);
         define_int_value(d, "probeIntValue", "Int Value", "Int value hint", page, group, 7, true);
         define_rgba(d, "probeColor", "Color", "Color hint", page, group, 0.5, -1, 2);
-        define_selector(d, "probeSelector", "Selector", "Selector hint", page, group);
-        define_string_selector(d, "probeStrSelector", "Strings", "Strings hint", page, group);
+        // Filled from records like the profile selectors, and with fixed options.
+        define_selector(d, "probeSelector", "Selector", "Selector hint", page, group,
+                        SelectorOptions::profiles);
+        define_string_selector(d, "probeStrSelector", "Strings", "Strings hint", page, group,
+                               SelectorOptions::profiles);
+        define_selector(d, "probeFixedSelector", "Fixed", "Fixed hint", page, group);
+        define_string_selector(d, "probeFixedStrSelector", "Fixed Strings", "Fixed strings hint", page,
+                               group);
         if (fault() == "selector") define_selector(d, "probeOrphan", "Orphan", "", page, nullptr);
 
         define_int_value(d, "probeRecords", "Records", "", page, group, 0, false);

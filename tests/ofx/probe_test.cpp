@@ -217,6 +217,23 @@ TEST_F(Probe, DefinitionHelpersSetTheirPropertiesAndPlaceTheParameter) {
     EXPECT_EQ(strs.get_int(kOfxParamPropEvaluateOnChange), 1);
     EXPECT_EQ(strs.get_int(kOfxParamPropPersistant), 0);
     EXPECT_TRUE(on_page("probeStrSelector"));
+
+    // A choice of fixed options is saved with the project; one filled from the profile stores is
+    // not, whichever kind of choice it is.
+    struct Saved {
+        const char* name;
+        int animates;
+        int persistent;
+    };
+    for (const Saved& s : {Saved{"probeSelector", 1, 0}, Saved{"probeStrSelector", 0, 0},
+                           Saved{"probeFixedSelector", 1, 1}, Saved{"probeFixedStrSelector", 0, 1}}) {
+        const host::PropertySet& p = props(s.name);
+        EXPECT_EQ(p.get_int(kOfxParamPropAnimates), s.animates) << s.name;
+        EXPECT_EQ(p.get_int(kOfxParamPropEvaluateOnChange), 1) << s.name;
+        EXPECT_EQ(p.get_int(kOfxParamPropPersistant), s.persistent) << s.name;
+        EXPECT_EQ(p.get_string(kOfxParamPropParent), "probeGroup") << s.name;
+        EXPECT_TRUE(on_page(s.name)) << s.name;
+    }
 }
 
 // Fills and reads the probe's selector on an instance.

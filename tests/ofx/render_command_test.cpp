@@ -52,5 +52,26 @@ TEST_F(PluginCommand, DescribesTheClipsAndTheCommonOptions) {
                                                               {"name": "normal", "label": "High - slow"}])"));
 }
 
+TEST_F(PluginCommand, AsAnOfx14HostOffersThePrecisionAsAPlainChoice) {
+    testing::CommandResult r = testing::run(
+        {TAMSOLEN_RENDER_COMMAND, "--bundle", testing::plugin_bundle, "--describe", "--host-level", "1.4"});
+    ASSERT_EQ(r.status, 0);
+    const auto json = nlohmann::json::parse(r.out);
+    nlohmann::json precision;
+    for (const auto& p : json["params"])
+        if (p["name"] == "precisionComputation") precision = p;
+    EXPECT_EQ(precision["type"], kOfxParamTypeChoice);
+    EXPECT_EQ(precision["parent"], "propertiesGroup");
+    EXPECT_EQ(precision["default"], 1);
+    EXPECT_EQ(precision["options"],
+              nlohmann::json::parse(R"([{"name": "Normal - fast", "label": "Normal - fast"},
+                                        {"name": "High - slow", "label": "High - slow"}])"));
+
+    EXPECT_NE(testing::run({TAMSOLEN_RENDER_COMMAND, "--bundle", testing::plugin_bundle, "--describe",
+                            "--host-level", "1.3"})
+                  .status,
+              0);
+}
+
 }  // namespace
 }  // namespace tamsolen::ofx

@@ -14,7 +14,6 @@ namespace {
 using host::Host;
 using host::Image;
 
-constexpr const char* render_probe_bundle = TAMSOLEN_TEST_RENDER_PROBE_BUNDLE;
 constexpr int kWidth = 64, kHeight = 32;
 constexpr long long kFrameBytes = kWidth * kHeight * 16;
 

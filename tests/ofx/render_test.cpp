@@ -154,7 +154,7 @@ TEST_F(Render, PaddedRowsAndAnOutputOfOtherBoundsStayInsideTheHostsBuffers) {
     EXPECT_TRUE(host_.records().problems.empty());
 }
 
-TEST_F(Render, ThumbnailsAndHostsWithoutTheThumbnailPropertyStillGetAPicture) {
+TEST_F(Render, ThumbnailsAndClipsWithoutTheThumbnailPropertyGetAPictureWithoutAWord) {
     const Image source = picture({0, 0, 16, 8});
     instance_->set_clip_image("Source", &source);
     instance_->set_text("precisionComputation", "normal");
@@ -163,11 +163,11 @@ TEST_F(Render, ThumbnailsAndHostsWithoutTheThumbnailPropertyStillGetAPicture) {
     EXPECT_TRUE(host_.records().messages.empty());
     EXPECT_EQ(std::memcmp(instance_->output().data(), source.data(), source.byte_size()), 0);
 
-    // A host that does not know the property: the film chain is not built and the source goes out.
+    // A host that does not know the vendor property: the clip is no thumbnail, and the film chain
+    // renders as usual.
     instance_->set_thumbnail(std::nullopt);
     ASSERT_EQ(instance_->render(0), kOfxStatOK);
-    ASSERT_EQ(host_.records().messages.size(), 1u);
-    EXPECT_EQ(host_.records().messages[0].text, kOfxImageClipPropThumbnail);
+    EXPECT_TRUE(host_.records().messages.empty());
     EXPECT_EQ(std::memcmp(instance_->output().data(), source.data(), source.byte_size()), 0);
 }
 
