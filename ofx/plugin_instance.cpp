@@ -178,9 +178,10 @@ bool Plugin::check_rendering(const OFX::RenderArguments& args) {
     return true;
 }
 
-void Plugin::render_frame(const State& frame, const OFX::RenderArguments& args) {
+OfxStatus Plugin::render_frame(const State& frame, const OFX::RenderArguments& args) {
     Processor processor(this, frame);
     processor.set_context(source_clip, output_clip, args).process();
+    return processor.status();
 }
 
 void Plugin::render(const OFX::RenderArguments& args) {
@@ -189,6 +190,7 @@ void Plugin::render(const OFX::RenderArguments& args) {
         log::print(kRenderError, text);
         sendMessage(OFX::Message::eMessageError, text, text);
     };
+    OfxStatus status = kOfxStatOK;
     try {
         if (!output_clip || !is_float_rgba(output_clip)) {
             log::print(kRenderClip, static_cast<void*>(output_clip));
@@ -198,21 +200,31 @@ void Plugin::render(const OFX::RenderArguments& args) {
             OFX::throwSuiteStatusException(kOfxStatErrUnsupported);
         }
         if (is_thumbnail_render(source_clip, args)) {
-            render_frame(thumbnail_state(args), args);
+            status = render_frame(thumbnail_state(args), args);
         } else {
             update_state(args);
-            render_frame(state, args);
+            status = render_frame(state, args);
         }
     } catch (const texture::memory_exception& e) {
         report(e.what());
+        status = kOfxStatErrMemory;
+    } catch (const std::bad_alloc& e) {
+        report(e.what());
+        status = kOfxStatErrMemory;
     } catch (const std::runtime_error& e) {
         report(e.what());
+        status = kOfxStatFailed;
     } catch (const std::exception& e) {
         report(e.what());
+        status = kOfxStatFailed;
     } catch (...) {
         log::print(kRenderError, kUnknown);
         sendMessage(OFX::Message::eMessageError, "", "");
+        status = kOfxStatFailed;
     }
+    // The message has gone out; the status tells the host that this frame is not a good one (the
+    // support layer turns it into the action's return value).
+    OFX::throwSuiteStatusException(status);
 }
 
 }  // namespace tamsolen::ofx

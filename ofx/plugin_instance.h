@@ -83,8 +83,8 @@ class Plugin : public Interaction {
     static bool check_rendering(const OFX::RenderArguments& args);
 
   private:
-    // Hands the frame's state and images to a render processor.
-    void render_frame(const State& frame, const OFX::RenderArguments& args);
+    // Hands the frame's state and images to a render processor; the status of a failure it handled.
+    OfxStatus render_frame(const State& frame, const OFX::RenderArguments& args);
 };
 
 }  // namespace tamsolen::ofx

@@ -182,6 +182,7 @@ void Processor::process() {
         send(OFX::Message::eMessageError,
              error_string(
                  "%s", !source_image || !source_image->get_pixel_data() ? kNoSourceImage : kNoOutputImage));
+        failure = kOfxStatFailed;
         return;
     }
     try {
@@ -190,7 +191,11 @@ void Processor::process() {
         postProcess();
     } catch (const texture::memory_exception& e) {
         log::print(kTextureMemoryError, e.what());
-        if (!warn_memory(e)) return;
+        // Within the interval the host hears nothing more, but the frame is still not written.
+        if (!warn_memory(e)) {
+            failure = kOfxStatErrMemory;
+            return;
+        }
         OFX::throwSuiteStatusException(kOfxStatErrMemory);
     }
 }
@@ -244,10 +249,13 @@ void Processor::processImagesMetal() {
         warn_memory(e);
         OFX::throwSuiteStatusException(kOfxStatErrMemory);
     } catch (const std::exception& e) {
+        // The output receives the unprocessed source, and the host hears that the frame failed.
         log::print(kProcessingError, e.what());
         send(OFX::Message::eMessageError, e.what());
+        failure = kOfxStatFailed;
     } catch (...) {
         log::print(kProcessingError, kUnknownError);
+        failure = kOfxStatFailed;
     }
 }
 

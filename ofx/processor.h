@@ -48,6 +48,11 @@ class Processor : public OFX::ImageProcessor {
     void processImagesMetal() override;
     void postProcess() override;
 
+    // kOfxStatOK, or the status of a render that failed inside process() without throwing: after
+    // its error message, with the output not written or holding only the source; for a memory
+    // failure whose warning the interval held back, without a message.
+    OfxStatus status() const { return failure; }
+
   private:
     // Sends the warning when the interval has passed since the last one; true when it was sent.
     bool warn_memory(const texture::memory_exception& e);
@@ -65,6 +70,7 @@ class Processor : public OFX::ImageProcessor {
     void* command_queue = nullptr;
     bool queue_from_cache = false;
     bool processed = false;
+    OfxStatus failure = kOfxStatOK;
 };
 
 }  // namespace tamsolen::ofx

@@ -1,9 +1,12 @@
 // Render failures on a configured software GPU: texture memory that runs out at upload and during
-// processing, queues borrowed from two devices in rotation, and a device whose queues are all lent.
+// processing, queues borrowed from two devices in rotation, and a device whose queues are all lent;
+// and the table of failing renders, each of which tells the host by its status and its message.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <ostream>
 #include <string>
 
 #include "plugin_fixture.h"
@@ -24,12 +27,12 @@ struct Messages {
 class RenderFailures : public DataHome {
   protected:
     // Configures the probe's GPU, then loads it and makes an instance rendering at full precision.
-    void start(int devices, long long budget, int lent) {
+    void start(int devices, long long budget, int lent, const char* bundle = render_probe_bundle) {
         ::setenv("TAMSOLEN_RENDER_PROBE_DEVICES", std::to_string(devices).c_str(), 1);
         ::setenv("TAMSOLEN_RENDER_PROBE_BUDGET", std::to_string(budget).c_str(), 1);
         ::setenv("TAMSOLEN_RENDER_PROBE_LENT", std::to_string(lent).c_str(), 1);
         set_clock(1000);
-        host::Plugin* plugin = describe(host_, render_probe_bundle);
+        host::Plugin* plugin = describe(host_, bundle);
         ASSERT_NE(plugin, nullptr);
         instance_ = plugin->create_instance();
         ASSERT_TRUE(instance_);
@@ -49,10 +52,10 @@ class RenderFailures : public DataHome {
         ::setenv("TAMSOLEN_RENDER_PROBE_TIME", std::to_string(seconds).c_str(), 1);
     }
 
-    // Renders once and counts what the host was told during that render.
-    Messages render() {
+    // Renders once, expecting the status, and counts what the host was told during that render.
+    Messages render(OfxStatus expected = kOfxStatOK, std::optional<OfxRectI> window = {}) {
         host_.records().messages.clear();
-        EXPECT_EQ(instance_->render(0), kOfxStatOK);
+        EXPECT_EQ(host::status_name(instance_->render(0, window)), host::status_name(expected));
         Messages m;
         for (const auto& r : host_.records().messages) {
             m.warnings += r.type == kOfxMessageWarning;
@@ -82,31 +85,31 @@ class RenderFailures : public DataHome {
 
 TEST_F(RenderFailures, MemoryRunningOutAtUploadWarnsAtMostEverySixSeconds) {
     start(1, kFrameBytes / 2, 0);  // not even the source texture fits
-    Messages m = render();
+    Messages m = render(kOfxStatErrMemory);
     EXPECT_EQ(m.warnings, 1u);
     EXPECT_EQ(m.errors, 1u);  // the out-of-memory error that follows the warning
     EXPECT_TRUE(untouched());
 
-    set_clock(1005);  // within six seconds the failure is dropped without a word
-    m = render();
+    set_clock(1005);  // within six seconds the host hears no message, only the status
+    m = render(kOfxStatErrMemory);
     EXPECT_EQ(m.warnings + m.errors, 0u);
     EXPECT_TRUE(untouched());
 
     set_clock(1006);
-    m = render();
+    m = render(kOfxStatErrMemory);
     EXPECT_EQ(m.warnings, 1u);
     EXPECT_EQ(m.errors, 1u);
 }
 
 TEST_F(RenderFailures, MemoryRunningOutDuringProcessingAlwaysGivesTheError) {
     start(1, kFrameBytes * 5 / 2, 0);  // source and destination fit, the chain's intermediate does not
-    Messages m = render();
+    Messages m = render(kOfxStatErrMemory);
     EXPECT_EQ(m.warnings, 1u);
     EXPECT_EQ(m.errors, 1u);
     EXPECT_TRUE(untouched());
 
     set_clock(1002);
-    m = render();
+    m = render(kOfxStatErrMemory);
     EXPECT_EQ(m.warnings, 0u);
     EXPECT_EQ(m.errors, 1u);
     EXPECT_TRUE(untouched());
@@ -127,7 +130,7 @@ TEST_F(RenderFailures, ADeviceWithEveryQueueLentRendersNothingAndTheNextDeviceDo
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         const bool first_device = i % 2 == 0;
-        const Messages m = render();
+        const Messages m = render(first_device ? kOfxStatFailed : kOfxStatOK);
         EXPECT_EQ(m.errors, first_device ? 1u : 0u);
         EXPECT_EQ(m.warnings, 0u);
         if (first_device) {
@@ -137,6 +140,71 @@ TEST_F(RenderFailures, ADeviceWithEveryQueueLentRendersNothingAndTheNextDeviceDo
         }
     }
 }
+
+// Every failing render: the host gets the failure's status after its message (a memory failure
+// keeps kOfxStatErrMemory), and the output is either not written or holds only the unprocessed
+// source. The print is a stop up, so that a good frame is neither.
+enum class Setup { none, no_source, byte_output, every_queue_lent, skipped_window };
+enum class Output { good, untouched, source };
+
+struct FailureCase {
+    const char* name;
+    const char* bundle;
+    long long budget;  // of the device, -1 for none
+    Setup setup;
+    OfxStatus status;
+    size_t warnings, errors;
+    Output output;
+    friend void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class FailingRender : public RenderFailures, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailingRender, ReturnsItsStatusAfterItsMessageAndWritesNoGoodFrame) {
+    const FailureCase& c = GetParam();
+    start(1, c.budget, c.setup == Setup::every_queue_lent ? 16 : 0, c.bundle);
+    instance_->set_value("printCorrectionExposure", {1});
+    if (c.setup == Setup::no_source) instance_->set_clip_image("Source", nullptr);
+    if (c.setup == Setup::byte_output)
+        instance_->set_clip_format("Output", kOfxBitDepthByte, kOfxImageComponentRGBA);
+    const std::optional<OfxRectI> window =
+        c.setup == Setup::skipped_window ? std::optional<OfxRectI>(OfxRectI{0, 0, 200, 180}) : std::nullopt;
+
+    const Messages m = render(c.status, window);
+    EXPECT_EQ(m.warnings, c.warnings);
+    EXPECT_EQ(m.errors, c.errors);
+    switch (c.output) {
+        case Output::good:
+            EXPECT_FALSE(untouched());
+            EXPECT_FALSE(written());
+            EXPECT_NEAR(instance_->output().pixel(3, 2)[0], 0.5f, 0.5f * 0.01f);  // 0.25, a stop up
+            break;
+        case Output::untouched:
+            EXPECT_TRUE(untouched());
+            break;
+        case Output::source:
+            EXPECT_TRUE(written());
+            break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailingRender,
+    ::testing::Values(
+        FailureCase{"AGoodFrame", render_probe_bundle, -1, Setup::none, kOfxStatOK, 0, 0, Output::good},
+        FailureCase{"ASkippedInterfaceWindow", render_probe_bundle, -1, Setup::skipped_window, kOfxStatOK, 0,
+                    0, Output::untouched},
+        FailureCase{"NoSourceImage", render_probe_bundle, -1, Setup::no_source, kOfxStatFailed, 0, 1,
+                    Output::untouched},
+        FailureCase{"AnUnsupportedClipFormat", render_probe_bundle, -1, Setup::byte_output, kOfxStatFailed, 0,
+                    1, Output::untouched},
+        FailureCase{"NoCommandQueue", render_probe_bundle, -1, Setup::every_queue_lent, kOfxStatFailed, 0, 1,
+                    Output::untouched},
+        FailureCase{"MemoryRunningOutAtUpload", render_probe_bundle, kFrameBytes / 2, Setup::none,
+                    kOfxStatErrMemory, 1, 1, Output::untouched},
+        FailureCase{"MemoryRunningOutDuringProcessing", render_probe_bundle, kFrameBytes * 5 / 2, Setup::none,
+                    kOfxStatErrMemory, 1, 1, Output::untouched}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tamsolen::ofx::testing

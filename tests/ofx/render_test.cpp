@@ -124,7 +124,7 @@ TEST_F(Render, AnOutputThatIsNotFloatRgbaGetsOneErrorAndNothingWritten) {
         SCOPED_TRACE(std::string(depth) + " " + components);
         host_.records().messages.clear();
         instance_->set_clip_format("Output", depth, components);
-        ASSERT_EQ(instance_->render(0), kOfxStatOK);
+        ASSERT_EQ(instance_->render(0), kOfxStatFailed);
         ASSERT_EQ(host_.records().messages.size(), 1u);
         EXPECT_EQ(host_.records().messages[0].type, kOfxMessageError);
         EXPECT_EQ(host_.records().messages[0].id, "kOfxStatErrUnsupported");
@@ -135,7 +135,7 @@ TEST_F(Render, AnOutputThatIsNotFloatRgbaGetsOneErrorAndNothingWritten) {
 
 TEST_F(Render, WithoutASourceImageTheRenderEndsWithAnErrorAndWritesNothing) {
     instance_->set_clip_image("Source", nullptr);
-    ASSERT_EQ(instance_->render(0), kOfxStatOK);
+    ASSERT_EQ(instance_->render(0), kOfxStatFailed);
     EXPECT_EQ(count_messages(host_, kOfxMessageError), 1u);
     EXPECT_TRUE(host_.records().problems.empty());
 }
