@@ -126,6 +126,7 @@ InputContext::InputContext(plugin::Group group, plugin::Group group2, std::share
     if (!effect) return;
     params.fetch(effect);
     source = params.find<OFX::StrChoiceParam>(kSource);
+    source_index = params.find<OFX::ChoiceParam>(kSource);
     vendor = params.find<OFX::ChoiceParam>(kVendor);
     model = params.find<OFX::ChoiceParam>(kModel);
     format = params.find<OFX::ChoiceParam>(kFormat);
@@ -145,19 +146,32 @@ void InputContext::describe(OFX::PageParamDescriptor& page, OFX::ImageEffectDesc
     params.describe(descriptor, page, default_state(), group, group2);
 
     // The sources are the spaces of a table made for them, as the host flags stand now; the
-    // default is the table's default space when the table lists it.
-    OFX::StrChoiceParamDescriptor* sources = descriptor.defineStrChoiceParam(kSource);
+    // default is the table's default space when the table lists it. A host without string choices
+    // holds them by index, showing their names.
     const processor::ofx::StreamInputOfx table;
-    for (const _TSLN_StreamSpace_& space : table.get_source())
-        sources->appendOption(space.id.str(), space.name.str());
     const _TSLN_StreamSpace_& fallback = table.get_source_by_index(processor::StreamInput::not_found);
-    const std::size_t listed = table.get_source_index_by_id(fallback.id.str());
+    std::size_t listed = table.get_source_index_by_id(fallback.id.str());
     if (listed != processor::StreamInput::not_found &&
-        table.get_source_by_index(listed).type == fallback.type)
-        sources->setDefault(fallback.id.str());
+        table.get_source_by_index(listed).type != fallback.type)
+        listed = processor::StreamInput::not_found;
+    if (pages::strings_offered()) {
+        OFX::StrChoiceParamDescriptor* sources = descriptor.defineStrChoiceParam(kSource);
+        for (const _TSLN_StreamSpace_& space : table.get_source())
+            sources->appendOption(space.id.str(), space.name.str());
+        if (listed != processor::StreamInput::not_found) sources->setDefault(fallback.id.str());
+    } else {
+        OFX::ChoiceParamDescriptor* sources = descriptor.defineChoiceParam(kSource);
+        for (const _TSLN_StreamSpace_& space : table.get_source()) sources->appendOption(space.name.str());
+        if (listed != processor::StreamInput::not_found) sources->setDefault(static_cast<int>(listed));
+    }
 }
 
 _TSLN_StreamSpace_ InputContext::get_space() const {
+    if (source_index) {
+        const int index = source_index->getValue();
+        return inputs->get_source_by_index(index < 0 ? processor::StreamInput::not_found
+                                                     : std::size_t(index));
+    }
     const std::string id = source ? source->getValue() : std::string();
     return inputs->get_source_by_index(inputs->get_source_index_by_id(id));
 }
@@ -171,7 +185,7 @@ void InputContext::set_hidden_id(OFX::StringParam* param, const std::string& id)
 }
 
 void InputContext::update_profile_selector() {
-    if (!source || !vendor || !model || !format) return;
+    if ((!source && !source_index) || !vendor || !model || !format) return;
     if (!is_camera(get_space())) {
         reset_selector(vendor, false);
         reset_selector(model, false);
@@ -204,7 +218,7 @@ State InputContext::changed_param(State state, const OFX::InstanceChangedArgs& a
         return EffectContext::changed_param(std::move(state), args, name);
     const auto& store = user->get_camera_profile_storage();
 
-    if (name == kSource && source) {
+    if (name == kSource && (source || source_index)) {
         update_profile_selector();
     } else if (name == kVendor && vendor) {
         if (vendor_id) {

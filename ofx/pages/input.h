@@ -61,7 +61,9 @@ class InputContext : public EffectContext {
     static void set_hidden_id(OFX::StringParam* param, const std::string& id);
 
     pages::PageParameters params;
+    // The source: a choice of strings, or by index in hosts without string choices.
     OFX::StrChoiceParam* source = nullptr;
+    OFX::ChoiceParam* source_index = nullptr;
     OFX::ChoiceParam* vendor = nullptr;
     OFX::ChoiceParam* model = nullptr;
     OFX::ChoiceParam* format = nullptr;

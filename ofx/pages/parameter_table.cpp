@@ -83,9 +83,15 @@ void describe_one(const Parameter& p, OFX::ImageEffectDescriptor& descriptor, OF
             if (listed) listed->addChild(*param);
             return finish(p, *param);
         }
-        case Kind::string_choice:
-            return finish(p, *define_string_selector(descriptor, p.name, p.labels.label, hint, listed, parent,
-                                                     options_of(p)));
+        case Kind::string_choice: {
+            if (strings_offered())
+                return finish(p, *define_string_selector(descriptor, p.name, p.labels.label, hint, listed,
+                                                         parent, options_of(p)));
+            OFX::ChoiceParamDescriptor* param =
+                define_selector(descriptor, p.name, p.labels.label, hint, listed, parent, options_of(p));
+            param->setAnimates(false);
+            return finish(p, *param);
+        }
         case Kind::choice: {
             OFX::ChoiceParamDescriptor* param =
                 define_selector(descriptor, p.name, p.labels.label, hint, listed, parent, options_of(p));
@@ -128,6 +134,7 @@ OFX::Param* fetch_one(OFX::ImageEffect& effect, const Parameter& p) {
         case Kind::toggle:
             return effect.fetchBooleanParam(p.name);
         case Kind::string_choice:
+            if (effect.getParamType(p.name) == OFX::eChoiceParam) return effect.fetchChoiceParam(p.name);
             return effect.fetchStrChoiceParam(p.name);
         case Kind::choice:
             return effect.fetchChoiceParam(p.name);
@@ -179,6 +186,11 @@ void update_one(const Parameter& p, const OFX::Param* fetched, State& state, dou
 }
 
 }  // namespace
+
+bool strings_offered() {
+    const OFX::ImageEffectHostDescription* host = OFX::getImageEffectHostDescription();
+    return host && host->supportsStrChoice;
+}
 
 void PageParameters::describe(OFX::ImageEffectDescriptor& descriptor, OFX::PageParamDescriptor& page,
                               const State& defaults, plugin::Group group, plugin::Group group2) const {

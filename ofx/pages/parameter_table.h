@@ -41,7 +41,8 @@ enum class Kind {
     int_slider,     // an integer slider over an integer value
     int_value,      // an integer without a range
     toggle,         // a switch over a bool value; evaluated on change
-    string_choice,  // a choice of strings that the page fills; saved unless from_profiles
+    string_choice,  // a choice of strings that the page fills; saved unless from_profiles. A host
+                    // without string choices gets a choice by index (see strings_offered)
     choice,         // a choice by index that the page fills; saved unless from_profiles
     text,           // a string that the page keeps; saved with the project
     push_button,
@@ -103,6 +104,10 @@ struct Parameter {
     bool (*available)() = nullptr;
     const char* unavailable_hint = nullptr;
 };
+
+// Whether the host running the plug-in has choices of strings (a newer kind than OFX 1.4); where it
+// has none, a string choice is defined as a choice by index, which the page fills with the labels.
+bool strings_offered();
 
 // A page's table and, on an instance, the parameters the instance holds of it.
 class PageParameters {

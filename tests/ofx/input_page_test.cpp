@@ -169,6 +169,24 @@ INSTANTIATE_TEST_SUITE_P(Input, InputMasks, ::testing::ValuesIn(kMasks),
                              return std::string(info.param.name);
                          });
 
+TEST_F(DataHome, AHostWithoutStringChoicesHoldsTheSourceByIndex) {
+    host::Host host(host::ofx_1_4_host());
+    host::Plugin* plugin = describe(host, full_bundle);
+    ASSERT_NE(plugin, nullptr);
+    const host::PropertySet& source = *find_param(*plugin, "inputSource");
+    for (const auto& p : plugin->params()) {
+        if (p.name == "inputSource") {
+            EXPECT_EQ(p.type, kOfxParamTypeChoice);
+        }
+    }
+    EXPECT_EQ(strings_of(source, kOfxParamPropChoiceOption),
+              (std::vector<std::string>{"Rec.709", "Rec.2020", "Apple Gamma 2.0", "Choose Camera"}));
+    EXPECT_EQ(source.get_int(kOfxParamPropDefault), 0);
+    EXPECT_EQ(source.get_int(kOfxParamPropAnimates), 0);
+    EXPECT_EQ(source.get_string(kOfxParamPropHint), "Choose Source Stream");
+    EXPECT_TRUE(host.records().messages.empty());
+}
+
 TEST_F(DataHome, HostsWithoutCameraProfilesOfferNoCameraSource) {
     host::HostOptions options;
     options.name = "DaVinciResolve";
@@ -184,8 +202,16 @@ TEST_F(DataHome, HostsWithoutCameraProfilesOfferNoCameraSource) {
         EXPECT_EQ(find_param(*plugin, selector)->get_int(kOfxParamPropEnabled), 0) << selector;
 }
 
-// A camera store as the profile fetcher leaves it, with the LUT files of its profiles.
-class CameraStore : public DataHome {
+// Our default host, and our host as an OFX 1.4-level host, which has no string choices.
+struct HostLevel {
+    const char* name;
+    bool level_1_4;
+};
+const HostLevel kHostLevels[] = {{"OurHost", false}, {"Ofx14Host", true}};
+
+// A camera store as the profile fetcher leaves it, with the LUT files of its profiles, and the full
+// bundle in a host of each level.
+class CameraStore : public DataHome, public ::testing::WithParamInterface<HostLevel> {
   protected:
     std::filesystem::path folder() const { return home_ / full_id; }
     std::string database() const { return (folder() / "camera_profile_1_3.db").string(); }
@@ -236,7 +262,9 @@ class CameraStore : public DataHome {
     }
 
     void open() {
-        plugin_ = describe(host_, full_bundle);
+        host_ =
+            std::make_unique<host::Host>(GetParam().level_1_4 ? host::ofx_1_4_host() : host::HostOptions{});
+        plugin_ = describe(*host_, full_bundle);
         ASSERT_NE(plugin_, nullptr);
         instance_ = plugin_->create_instance();
         ASSERT_TRUE(instance_);
@@ -255,12 +283,15 @@ class CameraStore : public DataHome {
     bool secret(const char* name) { return instance_->param_props(name).get_int(kOfxParamPropSecret) != 0; }
     int chosen(const char* name) { return int(instance_->value(name).at(0)); }
 
-    host::Host host_;
+    // A source by the name the host shows, whichever kind of choice holds it.
+    void choose_source(const char* name) { instance_->set_from_text("inputSource", name); }
+
+    std::unique_ptr<host::Host> host_;
     host::Plugin* plugin_ = nullptr;
     std::unique_ptr<host::Instance> instance_;
 };
 
-TEST_F(CameraStore, ChoosingVendorModelAndFormatFillsTheNextSelector) {
+TEST_P(CameraStore, ChoosingVendorModelAndFormatFillsTheNextSelector) {
     fill_store();
     open();
     // Not a camera source: nothing to choose.
@@ -270,7 +301,7 @@ TEST_F(CameraStore, ChoosingVendorModelAndFormatFillsTheNextSelector) {
     }
     EXPECT_TRUE(secret("cameraDownloadButton"));
 
-    instance_->set_text("inputSource", "camera");
+    choose_source("Choose Camera");
     EXPECT_EQ(options("inputVendor"), (std::vector<std::string>{"Select...", "ARRI", "Sony"}));
     EXPECT_TRUE(enabled("inputVendor"));
     EXPECT_FALSE(enabled("inputModel"));
@@ -306,29 +337,29 @@ TEST_F(CameraStore, ChoosingVendorModelAndFormatFillsTheNextSelector) {
     EXPECT_FALSE(enabled("inputFormat"));
 
     // Back to a colour space: the selectors empty again.
-    instance_->set_text("inputSource", "rec_2020_g22");
+    choose_source("Rec.2020");
     EXPECT_EQ(options("inputVendor"), std::vector<std::string>{"Select..."});
     EXPECT_FALSE(enabled("inputVendor"));
 }
 
-TEST_F(CameraStore, AnEmptyStoreOffersTheDownload) {
+TEST_P(CameraStore, AnEmptyStoreOffersTheDownload) {
     std::filesystem::create_directories(folder());
     fixtures::create_camera_database(database());
     open();
-    instance_->set_text("inputSource", "camera");
+    choose_source("Choose Camera");
     EXPECT_EQ(options("inputVendor"), std::vector<std::string>{"Select..."});
     EXPECT_FALSE(secret("cameraDownloadButton"));
     EXPECT_FALSE(enabled("inputModel"));
 }
 
-TEST_F(CameraStore, EveryRefreshSelectsFromTheHiddenIds) {
+TEST_P(CameraStore, EveryRefreshSelectsFromTheHiddenIds) {
     fill_store();
     open();
     // The ids as a project saved them: the selectors follow once the source is the camera.
     instance_->set_text("inputVendorId", "sony");
     instance_->set_text("inputModelId", "venice");
     instance_->set_text("inputFormatId", "sony-venice-slog3");
-    instance_->set_text("inputSource", "camera");
+    choose_source("Choose Camera");
     EXPECT_EQ(chosen("inputVendor"), 2);
     EXPECT_EQ(options("inputModel"), (std::vector<std::string>{"Deselect", "VENICE"}));
     EXPECT_EQ(chosen("inputModel"), 1);
@@ -339,8 +370,8 @@ TEST_F(CameraStore, EveryRefreshSelectsFromTheHiddenIds) {
 
     // A vendor the store no longer lists: nothing chosen, and the id is kept.
     instance_->set_text("inputVendorId", "red");
-    instance_->set_text("inputSource", "rec_709_g22");
-    instance_->set_text("inputSource", "camera");
+    choose_source("Rec.709");
+    choose_source("Choose Camera");
     EXPECT_EQ(chosen("inputVendor"), 0);
     EXPECT_EQ(options("inputVendor").front(), "Select...");
     EXPECT_EQ(instance_->text("inputVendorId"), "red");
@@ -354,7 +385,7 @@ class CameraRender : public CameraStore {
         CameraStore::SetUp();
         fill_store();
         open();
-        instance_->set_text("precisionComputation", "normal");
+        instance_->set_from_text("precisionComputation", "High - slow");
     }
     std::vector<float> render(int frame = 0) {
         instance_->set_clip_image("Source", &source_);
@@ -364,7 +395,7 @@ class CameraRender : public CameraStore {
         return {data, data + out.byte_size() / sizeof(float)};
     }
     void choose(int vendor, int model, int format) {
-        instance_->set_text("inputSource", "camera");
+        choose_source("Choose Camera");
         instance_->set_value("inputVendor", {double(vendor)});
         instance_->set_value("inputModel", {double(model)});
         instance_->set_value("inputFormat", {double(format)});
@@ -397,29 +428,29 @@ class CameraRender : public CameraStore {
     }
     size_t warnings() {
         size_t n = 0;
-        for (const auto& m : host_.records().messages) n += m.type == kOfxMessageWarning;
+        for (const auto& m : host_->records().messages) n += m.type == kOfxMessageWarning;
         return n;
     }
 
     host::Image source_ = ramps();
 };
 
-TEST_F(CameraRender, TheChosenProfileReachesThePicture) {
+TEST_P(CameraRender, TheChosenProfileReachesThePicture) {
     EXPECT_EQ(worst(render(), source_floats(false)), 0.0f);
     choose(1, 1, 2);  // ARRI, ALEXA, Negative
     EXPECT_LE(worst(render(), source_floats(true)), kHalfStep);
     instance_->set_value("inputFormat", {1});  // LogC: the identity
     EXPECT_LE(worst(render(), source_floats(false)), kHalfStep);
-    EXPECT_TRUE(host_.records().messages.empty());
+    EXPECT_TRUE(host_->records().messages.empty());
 }
 
-TEST_F(CameraRender, AMissingProfileFileWarnsOnceAndAFileLaterInPlaceIsPickedUp) {
+TEST_P(CameraRender, AMissingProfileFileWarnsOnceAndAFileLaterInPlaceIsPickedUp) {
     std::filesystem::remove(lut_of("arri-alexa-negative"));
     choose(1, 1, 2);
     for (int frame = 0; frame < 3; ++frame)
         EXPECT_EQ(worst(render(frame), source_floats(false)), 0.0f) << frame;
     ASSERT_EQ(warnings(), 1u);
-    const host::MessageRecord& warning = host_.records().messages.front();
+    const host::MessageRecord& warning = host_->records().messages.front();
     EXPECT_EQ(warning.id, warning.text);
     EXPECT_NE(warning.text.find("\"arri-alexa-negative\""), std::string::npos) << warning.text;
 
@@ -430,13 +461,19 @@ TEST_F(CameraRender, AMissingProfileFileWarnsOnceAndAFileLaterInPlaceIsPickedUp)
     EXPECT_EQ(warnings(), 1u);
 }
 
-TEST_F(CameraRender, AProfileTheStoreNoLongerKnowsAppliesNothing) {
+TEST_P(CameraRender, AProfileTheStoreNoLongerKnowsAppliesNothing) {
     choose(1, 1, 2);
     EXPECT_LE(worst(render(), source_floats(true)), kHalfStep);
     // The project names a profile that the store does not hold (any more).
     instance_->set_text("inputFormatId", "arri-alexa-unknown");
     EXPECT_EQ(worst(render(1), source_floats(false)), 0.0f);
 }
+
+auto host_level_name = [](const ::testing::TestParamInfo<HostLevel>& info) {
+    return std::string(info.param.name);
+};
+INSTANTIATE_TEST_SUITE_P(Hosts, CameraStore, ::testing::ValuesIn(kHostLevels), host_level_name);
+INSTANTIATE_TEST_SUITE_P(Hosts, CameraRender, ::testing::ValuesIn(kHostLevels), host_level_name);
 
 }  // namespace
 }  // namespace tamsolen::ofx::testing
