@@ -76,9 +76,19 @@ CLut2DIdentity::CLut2DIdentity(const void* command_queue, size_t n, bool wait,
 }
 
 CLut3DIdentity::CLut3DIdentity(const void* command_queue, uint32_t n, bool wait,
-                               const std::string& library_path)
+                               const std::string& library_path, TextureDesc::PixelFormat format)
     : Function(command_queue, clut::kMake3D, wait, library_path), OwnedLut(n) {
-    texture_ = make_texture(n, n, n);
+    if (format == Command::pixel_format_3d) {
+        texture_ = make_texture(n, n, n);
+    } else {
+        TextureDesc d;
+        d.width = d.height = d.depth = n;
+        d.channels = 4;
+        d.pixel_format = format;
+        d.type = TextureDesc::i3d;
+        d.mem_flags = MemoryDesc::read_write;
+        texture_ = TextureHolder::Make(command_queue, d);
+    }
     fill_identity<tsln::kl::args::Make3DLut>(*this, texture_);
 }
 
@@ -124,12 +134,14 @@ CLutHaldTo3DTransform::CLutHaldTo3DTransform(const void* command_queue, const CL
 
 CLutTransform::CLutTransform(const void* command_queue, const CLut& source, CLut::Type target_kind,
                              size_t lut_size, const _TSLN_StreamSpace_& space,
-                             TSLN_TransformDirection direction, bool, const std::string& library_path)
+                             TSLN_TransformDirection direction, bool, const std::string& library_path,
+                             TextureDesc::PixelFormat lut3d_format)
     : space_(space),
       direction_(direction),
       size_(lut_size != 0 ? lut_size : source.get_lut_size()),
       kind_(target_kind),
-      library_path_(library_path) {
+      library_path_(library_path),
+      lut3d_format_(lut3d_format) {
     if (initializer(command_queue, source, target_kind)) {
         const auto& from = hald_ ? hald_->get_texture() : source.get_texture();
         CLutTransformFunction(command_queue, function_name_, from, target_->get_texture(), true,
@@ -156,8 +168,9 @@ bool CLutTransform::initializer(const void* command_queue, const CLut& source, C
                                                        library_path_);
             break;
         default:
-            target_ = std::make_shared<CLut3DIdentity>(command_queue, static_cast<uint32_t>(size_),
-                                                       Command::WAIT_UNTIL_COMPLETED, library_path_);
+            target_ =
+                std::make_shared<CLut3DIdentity>(command_queue, static_cast<uint32_t>(size_),
+                                                 Command::WAIT_UNTIL_COMPLETED, library_path_, lut3d_format_);
             break;
     }
     return target_->get_texture() != nullptr;

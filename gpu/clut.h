@@ -81,8 +81,10 @@ class CLut2DIdentity : public Function, public OwnedLut<CLut::lut2d> {
 
 class CLut3DIdentity : public Function, public OwnedLut<CLut::lut3d> {
   public:
+    // The texels are of the commands' 3D format unless `format` names another.
     CLut3DIdentity(const void* command_queue, uint32_t n, bool wait = Command::WAIT_UNTIL_COMPLETED,
-                   const std::string& library_path = "");
+                   const std::string& library_path = "",
+                   TextureDesc::PixelFormat format = Command::pixel_format_3d);
 };
 
 // One conversion dispatch: the target at 0 (read) and 1 (write), the source at 2, over the target.
@@ -105,9 +107,11 @@ class CLutHaldTo3DTransform : public OwnedLut<CLut::lut3d> {
 class CLutTransform : public CLut {
   public:
     // A size of 0 keeps the source's size.
+    // A 3D target's texels are of `lut3d_format`.
     CLutTransform(const void* command_queue, const CLut& source, CLut::Type target_kind, size_t lut_size,
                   const _TSLN_StreamSpace_& space, TSLN_TransformDirection direction,
-                  bool wait = Command::WAIT_UNTIL_COMPLETED, const std::string& library_path = "");
+                  bool wait = Command::WAIT_UNTIL_COMPLETED, const std::string& library_path = "",
+                  TextureDesc::PixelFormat lut3d_format = Command::pixel_format_3d);
 
     // Chooses the conversion and makes the target identity; false when the kinds have none.
     bool initializer(const void* command_queue, const CLut& source, CLut::Type target_kind);
@@ -129,6 +133,7 @@ class CLutTransform : public CLut {
     Type kind_;
     std::string function_name_;
     std::string library_path_;
+    TextureDesc::PixelFormat lut3d_format_;
     std::shared_ptr<TextureHolder> none_;
 };
 

@@ -40,8 +40,11 @@ CameraProfile::~CameraProfile() = default;
 Error CameraProfile::load(const CameraLutXmp& reader) {
     CLutSquareInput input(get_command_queue());
     if (Error error = input.load_from_image(reader.get_clut())) return error;
+    // The table in 32-bit floats: the image's 16-bit levels reach the picture as they are, and an
+    // identity profile gives the picture back within a 16-bit step.
     lut = std::make_shared<CLutTransform>(get_command_queue(), input, CLut::lut3d, 0, space, direction,
-                                          Command::WAIT_UNTIL_COMPLETED, library_path);
+                                          Command::WAIT_UNTIL_COMPLETED, library_path,
+                                          TextureDesc::rgba32float);
     return Error::ok();
 }
 

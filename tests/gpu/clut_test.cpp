@@ -186,6 +186,13 @@ TEST_F(CLutTest, ASquareSourceConvertsToA3DLutOfItsSize) {
     EXPECT_EQ(converted.get_lut_type(), CLut::lut3d);
     EXPECT_EQ(converted.get_texture()->get_width(), 64u);
     EXPECT_EQ(converted.get_texture()->get_depth(), 64u);
+    EXPECT_EQ(converted.get_texture()->get_pixel_format(), Command::pixel_format_3d);
+    // A target asked for in 32-bit floats holds the identity's entries exactly.
+    CLutTransform precise(q(), square, CLut::lut3d, 0, _TSLN_StreamSpace_{}, TSLN_FromStream, false, kLibrary,
+                          TextureDesc::rgba32float);
+    ASSERT_EQ(precise.get_texture()->get_pixel_format(), TextureDesc::rgba32float);
+    const auto lut = texels_of(precise.get_texture());
+    for (size_t i = 0; i < 64; ++i) EXPECT_NEAR(lut[i * 4], float(i) / 63.0f, 1e-6) << i;
 }
 
 TEST_F(CLutTest, AHaldImageIsReadAsThe3DLutItIs) {

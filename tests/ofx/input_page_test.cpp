@@ -19,8 +19,8 @@ namespace tamsolen::ofx::testing {
 namespace {
 
 constexpr double kNoDefault = std::numeric_limits<double>::quiet_NaN();
-// One step of a 16-bit float at 1: the profile's table holds 16-bit floats.
-constexpr float kHalfStep = 1.0f / 1024.0f;
+// One step of a 16-bit channel: the profile's image holds 16-bit levels.
+constexpr float kSixteenBitStep = 1.0f / 65535.0f;
 
 struct Row {
     const char* name;
@@ -438,9 +438,9 @@ class CameraRender : public CameraStore {
 TEST_P(CameraRender, TheChosenProfileReachesThePicture) {
     EXPECT_EQ(worst(render(), source_floats(false)), 0.0f);
     choose(1, 1, 2);  // ARRI, ALEXA, Negative
-    EXPECT_LE(worst(render(), source_floats(true)), kHalfStep);
+    EXPECT_LE(worst(render(), source_floats(true)), kSixteenBitStep);
     instance_->set_value("inputFormat", {1});  // LogC: the identity
-    EXPECT_LE(worst(render(), source_floats(false)), kHalfStep);
+    EXPECT_LE(worst(render(), source_floats(false)), kSixteenBitStep);
     EXPECT_TRUE(host_->records().messages.empty());
 }
 
@@ -457,13 +457,13 @@ TEST_P(CameraRender, AMissingProfileFileWarnsOnceAndAFileLaterInPlaceIsPickedUp)
     write_lut(fixtures::camera_profile("arri-alexa-negative", "arri", "alexa", "negative", "Negative", true)
                   .local_path,
               fixtures::inverted_colour);
-    EXPECT_LE(worst(render(3), source_floats(true)), kHalfStep);
+    EXPECT_LE(worst(render(3), source_floats(true)), kSixteenBitStep);
     EXPECT_EQ(warnings(), 1u);
 }
 
 TEST_P(CameraRender, AProfileTheStoreNoLongerKnowsAppliesNothing) {
     choose(1, 1, 2);
-    EXPECT_LE(worst(render(), source_floats(true)), kHalfStep);
+    EXPECT_LE(worst(render(), source_floats(true)), kSixteenBitStep);
     // The project names a profile that the store does not hold (any more).
     instance_->set_text("inputFormatId", "arri-alexa-unknown");
     EXPECT_EQ(worst(render(1), source_floats(false)), 0.0f);

@@ -33,8 +33,8 @@ using fixtures::ColourMap;
 
 namespace {
 
-// One step of a 16-bit float at 1: the profile's table holds 16-bit floats.
-constexpr float kHalfStep = 1.0f / 1024.0f;
+// The rounding of a 16-bit float frame below 1: half its step there.
+constexpr float kHalfFrameRounding = 1.0f / 2048.0f;
 
 _TSLN_StreamSpace_ camera_space() {
     _TSLN_StreamSpace_ space;
@@ -125,20 +125,21 @@ struct ProfileCase {
     ColourMap map;
     TextureDesc::PixelFormat format;
     bool in_place;
+    float threshold;  // the profile's image holds 16-bit levels; a half frame rounds as well
 };
 
 TEST_F(CameraProfileTest, TheProfileTableReachesEveryTexel) {
     write_lut("identity", fixtures::identity_colour);
     write_lut("inverting", fixtures::inverted_colour);
     const ProfileCase cases[] = {
-        {"identity", fixtures::identity_colour, TextureDesc::rgba32float, true},
-        {"identity", fixtures::identity_colour, TextureDesc::rgba32float, false},
-        {"identity", fixtures::identity_colour, TextureDesc::rgba16float, true},
-        {"identity", fixtures::identity_colour, TextureDesc::rgba16float, false},
-        {"inverting", fixtures::inverted_colour, TextureDesc::rgba32float, true},
-        {"inverting", fixtures::inverted_colour, TextureDesc::rgba32float, false},
-        {"inverting", fixtures::inverted_colour, TextureDesc::rgba16float, true},
-        {"inverting", fixtures::inverted_colour, TextureDesc::rgba16float, false},
+        {"identity", fixtures::identity_colour, TextureDesc::rgba32float, true, kSixteenBitStep},
+        {"identity", fixtures::identity_colour, TextureDesc::rgba32float, false, kSixteenBitStep},
+        {"identity", fixtures::identity_colour, TextureDesc::rgba16float, true, kHalfFrameRounding},
+        {"identity", fixtures::identity_colour, TextureDesc::rgba16float, false, kHalfFrameRounding},
+        {"inverting", fixtures::inverted_colour, TextureDesc::rgba32float, true, kSixteenBitStep},
+        {"inverting", fixtures::inverted_colour, TextureDesc::rgba32float, false, kSixteenBitStep},
+        {"inverting", fixtures::inverted_colour, TextureDesc::rgba16float, true, kHalfFrameRounding},
+        {"inverting", fixtures::inverted_colour, TextureDesc::rgba16float, false, kHalfFrameRounding},
     };
     const std::vector<float> picture = unit_picture();
     for (const ProfileCase& c : cases) {
@@ -146,13 +147,14 @@ TEST_F(CameraProfileTest, TheProfileTableReachesEveryTexel) {
                      (c.in_place ? " in place" : " into another texture"));
         CameraProfileKernel pass(q(), camera_state(c.name), nullptr, nullptr, false, kLibrary);
         ASSERT_TRUE(pass.get_profile() && pass.get_profile()->get());
+        EXPECT_EQ(pass.get_profile()->get()->get_texture()->get_pixel_format(), TextureDesc::rgba32float);
         auto source = frame_of(picture, c.format);
         auto destination = c.in_place ? source : frame_of(std::vector<float>(picture.size(), 0.0f), c.format);
         pass.process(source, destination);
         const std::vector<float> out = floats_of(destination);
-        EXPECT_LE(worst_difference(out, mapped(picture, c.map)), kHalfStep);
+        EXPECT_LE(worst_difference(out, mapped(picture, c.map)), c.threshold);
         // The alpha channel is the source's.
-        for (size_t i = 3; i < out.size(); i += 4) ASSERT_NEAR(out[i], picture[i], kHalfStep) << i;
+        for (size_t i = 3; i < out.size(); i += 4) ASSERT_NEAR(out[i], picture[i], c.threshold) << i;
     }
 }
 
@@ -172,7 +174,7 @@ TEST_F(CameraProfileTest, ColoursOutsideTheTableTakeItsEdge) {
     const std::vector<float> out = contents(source);
     for (size_t i = 0; i < expected.size(); ++i)
         for (size_t k = 0; k < 4; ++k)
-            EXPECT_NEAR(out[i * 4 + k], expected[i][k], kHalfStep) << i << ' ' << k;
+            EXPECT_NEAR(out[i * 4 + k], expected[i][k], kSixteenBitStep) << i << ' ' << k;
 }
 
 TEST_F(CameraProfileTest, TheKeyIsTheQueueThePathAndTheSpace) {
@@ -414,7 +416,7 @@ TEST_F(CameraProfileTest, TheChainAppliesTheProfileOnlyToACameraInput) {
         film.process();
         return contents(destination);
     };
-    EXPECT_LE(worst_difference(run(), mapped(picture, fixtures::inverted_colour)), kHalfStep);
+    EXPECT_LE(worst_difference(run(), mapped(picture, fixtures::inverted_colour)), kSixteenBitStep);
 
     // Another space or camera profiles off: the pass is neither updated nor run.
     State other = s;
