@@ -25,7 +25,9 @@ struct Session {
     tamsolen::mtl::Device* device = tamsolen::mtl::MTLCreateSystemDefaultDevice();
     tamsolen::mtl::Ref<tamsolen::mtl::CommandQueue> queue = tamsolen::mtl::adopt(device->newCommandQueue());
     std::shared_ptr<tamsolen::TextureHolder> frame, half_frame;
-    tamsolen::CLut3DIdentity lut{queue.get(), kLutSize, true, KERNEL_LIBRARY};
+    // In 32-bit floats, as the camera profile cache holds its tables.
+    tamsolen::CLut3DIdentity lut{queue.get(), kLutSize, true, KERNEL_LIBRARY,
+                                 tamsolen::TextureDesc::rgba32float};
 
     Session() {
         // Every level and hue, and noise, so that the look-ups spread over the whole table.
