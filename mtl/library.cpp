@@ -1,8 +1,17 @@
 #include "mtl/library.h"
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "mtl/device.h"
 
@@ -12,8 +21,73 @@ namespace {
 constexpr long kLibraryErrorCode = 1;
 constexpr long kPipelineErrorCode = 2;
 
+constexpr const char* kEmptyFile = "the file is empty";
+constexpr const char* kNotSharedObject = "the file is not a shared object";
+constexpr const char* kNoElfHeader = "the file ends inside its ELF header";
+constexpr const char* kBadProgramHeaders = "its program headers are not of this machine's size";
+constexpr const char* kNoProgramHeaders = "the file ends before the end of its program headers";
+constexpr const char* kSegmentPastEnd = "a segment runs past the end of the file";
+
 void report(Ref<Error>* error, long code, const std::string& text) {
     if (error) *error = adopt(new Error(code, text));
+}
+
+// Reads exactly `size` bytes at `offset`; false on a short read.
+bool read_at(int fd, void* into, size_t size, off_t offset) {
+    auto* bytes = static_cast<unsigned char*>(into);
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, bytes, size, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        size -= static_cast<size_t>(n);
+        offset += n;
+    }
+    return true;
+}
+
+// True when [offset, offset + size) lies within a file of `file_size` bytes.
+bool within(uint64_t offset, uint64_t size, uint64_t file_size) {
+    return offset <= file_size && size <= file_size - offset;
+}
+
+// dlopen maps a library's segments as its headers declare them, and a page of a segment that lies
+// past the end of a file cut short (an interrupted install or copy) faults with SIGBUS on its first
+// touch, inside the loader, which takes the whole host down. So the headers are checked against the
+// file's size first. Returns why the file cannot be a library, or nothing when it may be loaded; a
+// file that cannot be opened or is no regular file is left to dlopen, which says why itself.
+std::optional<std::string> damaged_library(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    const uint64_t file_size = static_cast<uint64_t>(info.st_size);
+    if (file_size == 0) return kEmptyFile;
+
+    Elf64_Ehdr header{};
+    const size_t head = static_cast<size_t>(std::min<uint64_t>(file_size, sizeof header));
+    if (!read_at(fd, &header, head, 0)) return kNoElfHeader;
+    if (head < SELFMAG || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) return kNotSharedObject;
+    if (head < EI_NIDENT) return kNoElfHeader;
+    // Another class or byte order is refused by dlopen before it maps anything.
+    if (header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_ident[EI_DATA] != ELFDATA2LSB) return std::nullopt;
+    if (head < sizeof header) return kNoElfHeader;
+
+    if (header.e_phnum == 0) return std::nullopt;
+    if (header.e_phentsize != sizeof(Elf64_Phdr)) return kBadProgramHeaders;
+    const uint64_t table_size = uint64_t{header.e_phnum} * sizeof(Elf64_Phdr);
+    if (!within(header.e_phoff, table_size, file_size)) return kNoProgramHeaders;
+    std::vector<Elf64_Phdr> segments(header.e_phnum);
+    if (!read_at(fd, segments.data(), static_cast<size_t>(table_size), static_cast<off_t>(header.e_phoff)))
+        return kNoProgramHeaders;
+    for (const Elf64_Phdr& segment : segments) {
+        if (!within(segment.p_offset, segment.p_filesz, file_size)) return kSegmentPastEnd;
+    }
+    return std::nullopt;
 }
 }  // namespace
 
@@ -45,6 +119,10 @@ std::vector<Argument> reflect_arguments(const TSLN_KL_Function& entry) {
 }
 
 Library* Device::newLibraryWithFile(const std::string& path, Ref<Error>* error) {
+    if (const std::optional<std::string> why = damaged_library(path)) {
+        report(error, kLibraryErrorCode, "Library file could not be loaded: " + path + ": " + *why);
+        return nullptr;
+    }
     // Local symbols: each library keeps its own functions even when two define the same names.
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {

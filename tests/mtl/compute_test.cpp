@@ -1,11 +1,14 @@
 #include "mtl/compute.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
+#include "fixtures/kernel_library_files.h"
 #include "mtl/device.h"
 #include "mtl/library.h"
 
@@ -55,6 +58,30 @@ TEST_F(MtlCompute, LibraryLoadingReportsWhatIsWrong) {
     EXPECT_NE(error->localizedDescription().find("no compute function table"), std::string::npos);
     EXPECT_EQ(live_count(ObjectKind::library), 0u);
 }
+
+// A library cut short used to take the process down with SIGBUS inside dlopen; every damaged file is
+// refused with the reason, and nothing of it stays loaded.
+class DamagedLibraries : public MtlCompute,
+                         public ::testing::WithParamInterface<tamsolen::fixtures::DamagedLibrary> {};
+
+TEST_P(DamagedLibraries, AreRefusedWithTheReason) {
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("tamsolen-mtl-" + std::to_string(::getpid()) + "-default.metallib");
+    tamsolen::fixtures::write_damaged_library(TEST_KERNEL_LIBRARY, file, GetParam().damage,
+                                              NO_TABLE_KERNEL_LIBRARY);
+    Ref<Error> error;
+    EXPECT_EQ(device->newLibraryWithFile(file, &error), nullptr);
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->localizedDescription().find(GetParam().reason), std::string::npos)
+        << error->localizedDescription();
+    EXPECT_NE(error->localizedDescription().find(file.string()), std::string::npos);
+    EXPECT_EQ(live_count(ObjectKind::library), 0u);
+    std::filesystem::remove(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(MtlCompute, DamagedLibraries,
+                         ::testing::ValuesIn(tamsolen::fixtures::damaged_libraries()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MtlCompute, FunctionsAreFoundByExactNameAndReflectTheirArguments) {
     auto library = adopt(device->newLibraryWithFile(TEST_KERNEL_LIBRARY, nullptr));

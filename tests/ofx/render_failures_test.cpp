@@ -1,14 +1,17 @@
 // Render failures on a configured software GPU: texture memory that runs out at upload and during
 // processing, queues borrowed from two devices in rotation, and a device whose queues are all lent;
-// and the table of failing renders, each of which tells the host by its status and its message.
+// the table of failing renders, each of which tells the host by its status and its message; and a
+// bundle whose kernel library is damaged or missing.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
 
+#include "fixtures/kernel_library_files.h"
 #include "plugin_fixture.h"
 
 namespace tamsolen::ofx::testing {
@@ -55,11 +58,13 @@ class RenderFailures : public DataHome {
     // Renders once, expecting the status, and counts what the host was told during that render.
     Messages render(OfxStatus expected = kOfxStatOK, std::optional<OfxRectI> window = {}) {
         host_.records().messages.clear();
+        last_error_.clear();
         EXPECT_EQ(host::status_name(instance_->render(0, window)), host::status_name(expected));
         Messages m;
         for (const auto& r : host_.records().messages) {
             m.warnings += r.type == kOfxMessageWarning;
             m.errors += r.type == kOfxMessageError;
+            if (r.type == kOfxMessageError) last_error_ = r.text;
             if (r.type == kOfxMessageWarning || r.type == kOfxMessageError) {
                 EXPECT_EQ(r.id, r.text);
             }
@@ -79,6 +84,7 @@ class RenderFailures : public DataHome {
     }
 
     Host host_;
+    std::string last_error_;  // the text of the last render's last error message
     std::unique_ptr<host::Instance> instance_;
     Image source_{OfxRectI{0, 0, kWidth, kHeight}};
 };
@@ -205,6 +211,45 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"MemoryRunningOutDuringProcessing", render_probe_bundle, kFrameBytes * 5 / 2, Setup::none,
                     kOfxStatErrMemory, 1, 1, Output::untouched}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The probe's bundle copied with its kernel library damaged: the upload of the host's frame already
+// needs a compute function, so the render fails there and writes nothing. The host hears why, at
+// every render, by its message and the failed status, and the process lives on.
+class DamagedKernelLibrary : public RenderFailures,
+                             public ::testing::WithParamInterface<fixtures::DamagedLibrary> {
+  protected:
+    void TearDown() override {
+        RenderFailures::TearDown();
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+    std::filesystem::path folder_ =
+        std::filesystem::temp_directory_path() / ("tamsolen-damaged-" + std::to_string(::getpid()));
+    // A bundle's binary carries the bundle's name.
+    std::filesystem::path bundle_ = folder_ / std::filesystem::path(render_probe_bundle).filename();
+};
+
+TEST_P(DamagedKernelLibrary, TheRenderSaysWhyAndTheHostLivesOn) {
+    std::filesystem::create_directories(folder_);
+    std::filesystem::copy(render_probe_bundle, bundle_, std::filesystem::copy_options::recursive);
+    const std::string library = (bundle_ / "Contents/Resources/default.metallib").string();
+    fixtures::write_damaged_library(library, library, GetParam().damage, NO_TABLE_KERNEL_LIBRARY);
+
+    ASSERT_NO_FATAL_FAILURE(start(1, -1, 0, bundle_.c_str()));
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const Messages m = render(kOfxStatFailed);
+        EXPECT_EQ(m.errors, 1u);
+        EXPECT_EQ(m.warnings, 0u);
+        EXPECT_NE(last_error_.find("cannot be created"), std::string::npos) << last_error_;
+        EXPECT_NE(last_error_.find(GetParam().reason), std::string::npos) << last_error_;
+        EXPECT_TRUE(untouched());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RenderFailures, DamagedKernelLibrary,
+                         ::testing::ValuesIn(fixtures::damaged_libraries()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tamsolen::ofx::testing
