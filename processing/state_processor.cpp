@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace tamsolen {
@@ -10,6 +11,14 @@ namespace {
 
 float normalized(const State::Limits& limits) {
     return limits.get_normalized_value();
+}
+
+int bounded_period(std::int32_t period) {
+    return std::clamp(period, State::CurveTiming::min_period, State::CurveTiming::max_period);
+}
+
+int bounded_length(std::int32_t length) {
+    return std::clamp(length, State::CurveTiming::min_length, State::CurveTiming::max_length);
 }
 
 std::unique_ptr<RandomTimeCurve> clone_of(const std::unique_ptr<RandomTimeCurve>& curve) {
@@ -41,15 +50,22 @@ void StateProcessor::process(State& state) {
 
     // The curves are advanced as copies and the values gathered apart, both taken over at the end, so that a
     // random source that fails part-way leaves no curve advanced and no value half animated.
+    // The timing comes from the host's parameters or a preset as it was sent; the curves get it
+    // within the state's limits, which also bound the keys they hold.
+    const int breath_period = bounded_period(breath.period);
+    const int breath_length = bounded_length(breath.length);
+    const int weave_period = bounded_period(weave.period);
+    const int weave_length = bounded_length(weave.length);
+
     Curves curves = curves_.clone();
-    update(curves.exposure_curve, exposure_amplitude, breath.period, breath.length);
-    update(curves.contrast_curve, contrast_amplitude, breath.period, breath.length);
-    update(curves.yellow_curve, color_amplitude, breath.period, breath.length);
-    update(curves.magenta_curve, color_amplitude, breath.period, breath.length);
-    update(curves.cyan_curve, color_amplitude, breath.period, breath.length);
-    update(curves.translate_x_curve, translate_x_amplitude, weave.period, weave.length);
-    update(curves.translate_y_curve, translate_y_amplitude, weave.period, weave.length);
-    update(curves.rotate_curve, rotate_amplitude, weave.period, weave.length);
+    update(curves.exposure_curve, exposure_amplitude, breath_period, breath_length);
+    update(curves.contrast_curve, contrast_amplitude, breath_period, breath_length);
+    update(curves.yellow_curve, color_amplitude, breath_period, breath_length);
+    update(curves.magenta_curve, color_amplitude, breath_period, breath_length);
+    update(curves.cyan_curve, color_amplitude, breath_period, breath_length);
+    update(curves.translate_x_curve, translate_x_amplitude, weave_period, weave_length);
+    update(curves.translate_y_curve, translate_y_amplitude, weave_period, weave_length);
+    update(curves.rotate_curve, rotate_amplitude, weave_period, weave_length);
 
     const Animated animated = animate(curves, state);
 

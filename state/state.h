@@ -408,6 +408,16 @@ struct State {
         Limits opacity{100, 0, 100, 0, 1};
     };
 
+    // The timing of the film-breath and gate-weave curves: the samples between two keys (period)
+    // and the segments of a cycle (length). A curve holds period × (length + 1) keys, so the animator
+    // keeps what it is given within these, whatever a host or a preset sent.
+    struct CurveTiming {
+        static constexpr std::int32_t min_period = 1;
+        static constexpr std::int32_t max_period = 120;
+        static constexpr std::int32_t min_length = 1;
+        static constexpr std::int32_t max_length = 120;
+    };
+
     struct FilmBreath {
         bool operator==(const FilmBreath&) const = default;
         static constexpr RecordVersion version{2};

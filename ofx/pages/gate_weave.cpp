@@ -17,7 +17,7 @@ constexpr Parameter kParameters[] = {
      .labels = same("Period"),
      .hint = "Gate Weave Duration In Frames",
      .value = TSLN_STATE(gate_weave.period),
-     .range = {1, 120}},
+     .range = {State::CurveTiming::min_period, State::CurveTiming::max_period}},
     // Both translations at once; hidden, and overridden by the two below where they exist.
     {.kind = Kind::amount,
      .name = "gateWeaveOffset",

@@ -160,5 +160,17 @@ TEST_F(BreathWeaveRender, GateWeaveMovesTheCentreByAtMostItsAmplitude) {
     EXPECT_GT(largest_y, 0.1 * reach_y);
 }
 
+// Periods far past the sliders' range, as a host that does not clamp sends them: the animation takes
+// them within its limits, so the curves neither ask for gigabytes of keys nor stand still.
+TEST_F(BreathWeaveRender, PeriodsPastTheirRangeAnimateWithinTheLimits) {
+    switches(true, true);
+    instance_->set_value("filmBreathPeriod", {2147483647});
+    instance_->set_value("gateWeavePeriod", {2147483647});
+    const Image source = still(48, 32);
+    const auto frames = render_frames(source);
+    EXPECT_NE(frames.back(), frames.front());
+    EXPECT_NE(frames.back(), pixels_of(source));
+}
+
 }  // namespace
 }  // namespace tamsolen::ofx::testing

@@ -6,10 +6,14 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
+#include <sstream>
 #include <stdexcept>
+#include <string>
 
 #include "curve_reference.h"
 #include "state/state.h"
+#include "state/state_json.h"
 
 namespace tamsolen {
 namespace {
@@ -385,6 +389,103 @@ TEST(StateProcessor, PeriodAndLengthBelowOneAreTakenAsOne) {
         EXPECT_EQ(state.print.color_head.yellow.value, 0.0f);
         EXPECT_EQ(state.gate_weave.translate_x, 0.0f);
     }
+}
+
+// Periods and lengths as a host or a preset may send them; the curves take them within the state's
+// limits. Unbounded, the largest would ask for hundreds of gigabytes of keys.
+struct TimingCase {
+    const char* name;
+    std::int32_t period, length;
+    int bounded_period, bounded_length;
+};
+
+constexpr std::int32_t kIntMax = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kIntMin = std::numeric_limits<std::int32_t>::min();
+
+class AbsurdTiming : public testing::TestWithParam<TimingCase> {};
+
+TEST_P(AbsurdTiming, CurvesRunWithinTheStateLimits) {
+    const TimingCase& c = GetParam();
+    State user = user_state(true, false, false);
+    user.film_breath.period = c.period;
+    user.film_breath.length = c.length;
+    user.gate_weave.enabled = true;
+    user.gate_weave.period = c.period;
+    user.gate_weave.length = c.length;
+    CountingSeeds seeds;
+    StateProcessor processor(seeds.source());
+
+    const auto seeds_of = first_seeds(true, true);
+    const int calls = 4;
+    const float a_e = amplitude(user, exposure), a_x = amplitude(user, translate_x);
+    const auto breath =
+        test::reference_samples(-a_e, a_e, 0, c.bounded_period, c.bounded_length, seeds_of[exposure], calls);
+    const auto weave = test::reference_samples(-a_x, a_x, 0, c.bounded_period, c.bounded_length,
+                                               seeds_of[translate_x], calls);
+    for (int call = 0; call < calls; ++call) {
+        SCOPED_TRACE(call);
+        const State state = render(processor, user, 1);
+        EXPECT_FLOAT_EQ(state.print.exposure, breath[call] * 0.5f);
+        EXPECT_FLOAT_EQ(state.gate_weave.translate_x, weave[call]);
+    }
+    // Every curve starts a cycle at the first call and again after each bounded cycle.
+    const int cycle = c.bounded_period * c.bounded_length;
+    EXPECT_EQ(seeds.taken, curve_count * ((calls + cycle - 1) / cycle));
+}
+
+INSTANTIATE_TEST_SUITE_P(StateProcessor, AbsurdTiming,
+                         testing::Values(TimingCase{"LargestIntegers", kIntMax, kIntMax, 120, 120},
+                                         TimingCase{"LargestPeriod", kIntMax, 24, 120, 24},
+                                         TimingCase{"LargestLength", 3, kIntMax, 3, 120},
+                                         TimingCase{"ABillionFrames", 1000000000, 1000000000, 120, 120},
+                                         TimingCase{"JustPastTheLimits", 121, 121, 120, 120},
+                                         TimingCase{"AtTheLimits", 120, 120, 120, 120},
+                                         TimingCase{"SmallestIntegers", kIntMin, kIntMin, 1, 1}),
+                         [](const testing::TestParamInfo<TimingCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(StateProcessor, ABoundedCycleRenewsAfterItsBoundedLength) {
+    State user = user_state(true, false, false);
+    user.film_breath.period = kIntMax;
+    user.film_breath.length = 1;
+    user.gate_weave.period = 1;
+    user.gate_weave.length = kIntMax;
+    CountingSeeds seeds;
+    StateProcessor processor(seeds.source());
+
+    render(processor, user, 120);
+    EXPECT_EQ(seeds.taken, curve_count);
+    // Both cycles are 120 samples long: the next call starts every curve again.
+    render(processor, user, 1);
+    EXPECT_EQ(seeds.taken, 2 * curve_count);
+}
+
+// A preset edited by hand: its timing is read as it stands, and animated within the limits.
+TEST(StateProcessor, APresetsAbsurdTimingIsAnimatedWithinTheLimits) {
+    State written = user_state(true, true, false);
+    written.film_breath.period = 7;
+    written.gate_weave.period = 7;
+    std::ostringstream out;
+    ASSERT_FALSE(state_json::write(out, written));
+    std::string text = out.str();
+    for (const std::string key : {"\"period\": 7", "\"length\": 24"}) {
+        const std::string value = key.substr(0, key.find(':') + 2) + std::to_string(kIntMax);
+        for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at))
+            text.replace(at, key.size(), value);
+    }
+    State user;
+    std::istringstream in(text);
+    ASSERT_FALSE(state_json::read(in, user));
+    ASSERT_EQ(user.film_breath.period, kIntMax);
+    ASSERT_EQ(user.gate_weave.length, kIntMax);
+
+    CountingSeeds seeds;
+    StateProcessor processor(seeds.source());
+    const float a_e = amplitude(user, exposure);
+    const auto breath = test::reference_samples(-a_e, a_e, 0, 120, 120, 1, 3);
+    const State state = render(processor, user, 3);
+    EXPECT_FLOAT_EQ(state.print.exposure, 0.3f + breath[2] * 0.5f);
 }
 
 TEST(StateProcessor, SystemRandomSourceAnimates) {
