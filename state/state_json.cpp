@@ -9,11 +9,16 @@
 #include <rapidjson/reader.h>
 // clang-format on
 
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "foundation/error.h"
 #include "profiles/profile_info_protocol.h"
@@ -36,6 +41,172 @@ constexpr const char* not_json_message = "The state is not valid JSON: %s (at by
 constexpr const char* too_deep_message = "The state is nested deeper than %zu levels";
 constexpr const char* text_too_long_message = "The stream space text '%s' is longer than %zu characters";
 
+constexpr const char* number_too_large_message =
+    "The state holds a number too large to read: %.40s (at byte %zu)";
+
+// Where the number text of the original document at [original_begin, original_end) stands in the
+// text given to the JSON reader.
+struct Replacement {
+    std::size_t begin, end;
+    std::size_t original_begin, original_end;
+};
+
+// A document with its numbers written afresh, and the byte offsets of its text mapped back.
+class PlainNumbers {
+  public:
+    // The JSON library's full-precision conversion misbehaves on some legal numbers (a zero with a
+    // large exponent, "0e39", runs into undefined behaviour and may come out huge), so every number
+    // with a fraction or an exponent is converted here, correctly rounded, and handed on in its
+    // shortest exact form, which that conversion takes safely; so is an integer too long for 64
+    // bits, which the reader would make a double. A number beyond the range of a double is refused;
+    // one too small for it is a zero of its sign. Other integers, strings, NaN and the infinities
+    // go through as they are. Text that is not JSON is left to the reader to refuse.
+    explicit PlainNumbers(const std::string& text) {
+        text_.reserve(text.size());
+        std::size_t at = 0;
+        while (at < text.size()) {
+            const char c = text[at];
+            if (c == '"') {
+                const std::size_t end = string_end(text, at);
+                text_.append(text, at, end - at);
+                at = end;
+            } else if (c == '-' || is_digit(c)) {
+                const std::size_t end = number_end(text, at);
+                if (end == at) {
+                    text_ += c;
+                    ++at;
+                    continue;
+                }
+                replace(text, at, end);
+                at = end;
+            } else {
+                text_ += c;
+                ++at;
+            }
+        }
+    }
+
+    const std::string& text() const { return text_; }
+
+    // The offset in the original document of `offset` in text().
+    std::size_t original_offset(std::size_t offset) const {
+        const auto after = std::upper_bound(replacements_.begin(), replacements_.end(), offset,
+                                            [](std::size_t o, const Replacement& r) { return o < r.begin; });
+        if (after == replacements_.begin()) return offset;
+        const Replacement& r = *std::prev(after);
+        return offset < r.end ? r.original_begin : offset - r.end + r.original_end;
+    }
+
+  private:
+    static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+    // Past the closing quote of the string opening at `at`, or the end of a text cut short.
+    static std::size_t string_end(const std::string& text, std::size_t at) {
+        for (std::size_t i = at + 1; i < text.size(); ++i) {
+            if (text[i] == '\\') {
+                ++i;
+            } else if (text[i] == '"') {
+                return i + 1;
+            }
+        }
+        return text.size();
+    }
+
+    // Past the longest number of the JSON grammar starting at `at`; `at` itself when there is none.
+    // A fraction or exponent without digits is not taken: the reader refuses it where it stands.
+    static std::size_t number_end(const std::string& text, std::size_t at) {
+        const auto digit_at = [&](std::size_t i) { return i < text.size() && is_digit(text[i]); };
+        std::size_t i = at;
+        if (text[i] == '-') ++i;
+        if (!digit_at(i)) return at;
+        if (text[i] == '0') {
+            ++i;
+        } else {
+            while (digit_at(i)) ++i;
+        }
+        if (i < text.size() && text[i] == '.' && digit_at(i + 1)) {
+            i += 2;
+            while (digit_at(i)) ++i;
+        }
+        if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+            std::size_t e = i + 1;
+            if (e < text.size() && (text[e] == '+' || text[e] == '-')) ++e;
+            if (digit_at(e)) {
+                while (digit_at(e)) ++e;
+                i = e;
+            }
+        }
+        return i;
+    }
+
+    // Whether the reader takes the integer text as a 64-bit integer; a longer one it makes a double.
+    static bool fits_an_integer(std::string_view number) {
+        const char* first = number.data();
+        const char* last = number.data() + number.size();
+        if (number.front() == '-') {
+            std::int64_t value = 0;
+            const auto result = std::from_chars(first, last, value);
+            return result.ec == std::errc() && result.ptr == last;
+        }
+        std::uint64_t value = 0;
+        const auto result = std::from_chars(first, last, value);
+        return result.ec == std::errc() && result.ptr == last;
+    }
+
+    // Whether the number text, not zero, lies below 1 in magnitude: the position of its first
+    // significant digit plus its exponent, which may be far too long for an integer.
+    static bool below_one(std::string_view number) {
+        const std::size_t exponent_at = number.find_first_of("eE");
+        const std::string_view digits = number.substr(0, exponent_at);
+        const std::size_t point = std::min(digits.find('.'), digits.size());
+        const std::size_t first = digits.find_first_of("123456789");
+        if (first == std::string_view::npos) return true;
+        long long magnitude = first < point ? static_cast<long long>(point - first) - 1
+                                            : -static_cast<long long>(first - point);
+        if (exponent_at != std::string_view::npos) {
+            std::string_view exponent = number.substr(exponent_at + 1);
+            const bool negative = !exponent.empty() && exponent.front() == '-';
+            if (!exponent.empty() && (exponent.front() == '-' || exponent.front() == '+'))
+                exponent.remove_prefix(1);
+            long long value = 0;
+            for (const char c : exponent) value = std::min(value * 10 + (c - '0'), 1'000'000'000LL);
+            magnitude += negative ? -value : value;
+        }
+        return magnitude < 0;
+    }
+
+    void replace(const std::string& text, std::size_t begin, std::size_t end) {
+        const std::string_view number(text.data() + begin, end - begin);
+        if (number.find_first_of(".eE") == std::string_view::npos && fits_an_integer(number)) {
+            text_.append(number);
+            return;
+        }
+        double value = 0;
+        const auto [parsed, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+        if (error == std::errc::result_out_of_range) {
+            if (!below_one(number))
+                throw std::runtime_error(
+                    error_string(number_too_large_message, std::string(number).c_str(), begin));
+            value = number.front() == '-' ? -0.0 : 0.0;
+        } else if (error != std::errc() || parsed != number.data() + number.size()) {
+            text_.append(number);
+            return;
+        }
+        // The shortest text that reads back to the same double, kept a fraction so that the reader
+        // still takes it as one.
+        char buffer[64];
+        const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+        std::string_view shortest(buffer, static_cast<std::size_t>(written.ptr - buffer));
+        const std::size_t replaced_at = text_.size();
+        text_.append(shortest);
+        if (shortest.find_first_of(".e") == std::string_view::npos) text_ += ".0";
+        replacements_.push_back({replaced_at, text_.size(), begin, end});
+    }
+
+    std::string text_;
+    std::vector<Replacement> replacements_;
+};
+
 // Checks that the text is one well-formed JSON value nested no deeper than a preset can be. The
 // reader runs iteratively, so depth costs it no stack.
 class DocumentCheck : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, DocumentCheck> {
@@ -45,17 +216,19 @@ class DocumentCheck : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Doc
     bool StartArray() { return enter(); }
     bool EndArray(rapidjson::SizeType) { return leave(); }
 
-    static void run(const std::string& text) {
+    // The archive reads the document with the same flags.
+    static void run(const PlainNumbers& document) {
         constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag |
                                    rapidjson::kParseNanAndInfFlag;
         DocumentCheck check;
-        rapidjson::StringStream stream(text.c_str());
+        rapidjson::StringStream stream(document.text().c_str());
         rapidjson::Reader reader;
         const rapidjson::ParseResult result = reader.Parse<flags>(stream, check);
         if (check.too_deep_) throw std::runtime_error(error_string(too_deep_message, state_json::max_depth));
         if (result.IsError())
-            throw std::runtime_error(
-                error_string(not_json_message, rapidjson::GetParseError_En(result.Code()), result.Offset()));
+            throw std::runtime_error(error_string(not_json_message,
+                                                  rapidjson::GetParseError_En(result.Code()),
+                                                  document.original_offset(result.Offset())));
     }
 
   private:
@@ -426,13 +599,14 @@ Error read(std::istream& in, State& state) {
     try {
         const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         if (in.bad()) return Error(CommonError::exception, error_string(not_read_message));
-        DocumentCheck::run(text);
+        const PlainNumbers document(text);
+        DocumentCheck::run(document);
 
         // Read into a copy, so that a document that fails part way changes nothing.
         State restored = state;
         {
-            std::istringstream document(text);
-            cereal::JSONInputArchive archive(document);
+            std::istringstream stream(document.text());
+            cereal::JSONInputArchive archive(stream);
             archive(make_nvp(root_key, restored));
         }
         // Assignment would make the hashes again from the identifiers; they are taken as read.

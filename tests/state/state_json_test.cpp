@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -318,6 +320,99 @@ TEST(StateJson, EditedPresetsRestoreByTheirVersionsOrFailLeavingTheStateAsItWas)
             EXPECT_EQ(state, expected);
         }
     }
+}
+
+// Numbers as a hand-edited preset may hold them, every one legal JSON. The JSON library's
+// full-precision conversion ran into undefined behaviour on a zero with a large exponent, in the
+// structure check and in the archive; now each is read correctly rounded or refused by name.
+struct NumberRow {
+    const char* name;
+    const char* text;    // put in place of the print density, a float
+    float expected = 0;  // the print density read, when the row is not refused
+    const char* error_text = nullptr;
+};
+
+const std::vector<NumberRow> number_rows = {
+    {"a zero with a large exponent", "0e39", 0.0f},
+    {"a negative zero with a huge exponent", "-0e999", -0.0f},
+    {"a zero whose exponent overflows an integer", "0E+400000000000000000000", 0.0f},
+    {"a zero with a fraction and a large exponent", "0.000e309", 0.0f},
+    {"a number below the least double", "1e-400", 0.0f},
+    {"a negative number below the least double", "-1e-400", -0.0f},
+    {"the least double, below the least float", "4.9e-324", 0.0f},
+    {"an exponent with its sign", "2.5E+1", 25.0f},
+    {"a negative exponent", "25e-1", 2.5f},
+    {"leading zeros of the fraction against the exponent",
+     "0.000000000000000000000000000000000000000000000001e48", 1.0f},
+    {"more digits than a double holds", "123456789012345678901234567890e-29", 1.2345679f},
+    {"an integer longer than 64 bits", "123456789012345678901234567890", 1.2345679e29f},
+    {"a number just above the largest double", "1.7976931348623159e308", 0, "too large to read"},
+    {"a number beyond the largest double", "1e309", 0, "too large to read: 1e309"},
+    {"a negative number beyond the largest double", "-1e309", 0, "too large to read: -1e309"},
+    {"an exponent that overflows an integer", "1e99999999999999999999", 0, "too large to read"},
+};
+
+std::string with_print_density(std::string text, const std::string& number) {
+    const std::string field = "\"print_density\": 4.0";
+    text.replace(text.find(field), field.size(), "\"print_density\": " + number);
+    return text;
+}
+
+// Each number also stands in a key the archive never asks for, where only the structure check reads it.
+std::string with_extra_number(std::string text, const std::string& number) {
+    const std::string root = "\"state\": {";
+    text.insert(text.find(root) + root.size(), "\"extra\": [" + number + "],");
+    return text;
+}
+
+TEST(StateJson, NumbersOfEveryFormReadCorrectlyOrAreRefusedByName) {
+    const std::string golden = golden_text();
+    for (const NumberRow& row : number_rows) {
+        SCOPED_TRACE(row.name);
+        const State before = before_restore();
+        for (const std::string& text :
+             {with_print_density(golden, row.text), with_extra_number(golden, row.text)}) {
+            State state = before;
+            const Error error = read_text(text, state);
+            if (row.error_text) {
+                EXPECT_EQ(error.value(), 400);
+                EXPECT_THAT(error.message(), HasSubstr(row.error_text));
+                EXPECT_EQ(state, before);
+                continue;
+            }
+            ASSERT_FALSE(error) << error.message();
+            State expected = default_restored_into(before);
+            if (text.find("\"extra\"") == std::string::npos) expected.print.print_density = row.expected;
+            EXPECT_EQ(state, expected);
+            EXPECT_EQ(std::signbit(state.print.print_density), std::signbit(expected.print.print_density));
+        }
+    }
+}
+
+TEST(StateJson, AFractionOrExponentIsNoWholeNumber) {
+    for (const char* number : {"0e39", "3e0", "3.0"}) {
+        SCOPED_TRACE(number);
+        std::string text = golden_text();
+        const std::string field = "\"period\": 3";
+        text.replace(text.find(field), field.size(), "\"period\": " + std::string(number));
+        State state;
+        const Error error = read_text(text, state);
+        EXPECT_EQ(error.value(), 400);
+        EXPECT_THAT(error.message(), HasSubstr("rapidjson internal assertion failure"));
+    }
+}
+
+// The numbers written afresh are of other lengths; the structure check's errors still point into the
+// document as it was given.
+TEST(StateJson, ErrorsAfterRewrittenNumbersPointIntoTheDocumentAsGiven) {
+    // Integers of the same lengths are read as they stand.
+    const std::string rewritten = with_extra_number(golden_text(), "0e39, 1e-400, -0.5E+2, tru");
+    const std::string as_they_stand = with_extra_number(golden_text(), "1111, 111111, -111111, tru");
+    State state;
+    const Error error = read_text(rewritten, state);
+    EXPECT_EQ(error.value(), 400);
+    EXPECT_THAT(error.message(), HasSubstr("The state is not valid JSON"));
+    EXPECT_EQ(error.message(), read_text(as_they_stand, state).message());
 }
 
 }  // namespace
