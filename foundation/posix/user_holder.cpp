@@ -1,5 +1,6 @@
 #include "foundation/posix/user_holder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <stdlib.h>
@@ -7,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -34,6 +37,9 @@ constexpr const char* machine_id_paths[] = {"/etc/machine-id", "/var/lib/dbus/ma
 constexpr std::size_t machine_id_length = 32;  // 128 bits in hex, no hyphens
 constexpr std::size_t host_id_length = 37;
 constexpr unsigned short storage_folder_mode = 0700;
+// A write goes to the preferences file's name + this + six characters that mkstemp chooses.
+constexpr const char* temporary_infix = ".tmp-";
+constexpr std::size_t temporary_unique_length = 6;
 
 constexpr const char* dir_not_created_message = "dir %s could not be created";
 constexpr const char* file_not_opened_message = "file %s could not be opened or found";
@@ -100,10 +106,39 @@ std::string read_host_id() {
     return id;
 }
 
+// Whether `name` is one of the temporary files write_pref makes for the file named `file_name`.
+bool is_temporary_of(const std::string& name, const std::string& file_name) {
+    const std::string prefix = file_name + temporary_infix;
+    if (name.size() != prefix.size() + temporary_unique_length || !name.starts_with(prefix)) return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// A process killed between making its temporary file and renaming it leaves the file behind. Every
+// writer holds the preferences lock (and this process's mutex) while its temporary file exists, so
+// one found now belongs to a write that never finished.
+void remove_abandoned_temporaries(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string file_name = slash == std::string::npos ? path : path.substr(slash + 1);
+    DIR* folder = ::opendir(dir.c_str());
+    if (!folder) return;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (!is_temporary_of(name, file_name)) continue;
+        struct stat info;
+        if (::fstatat(::dirfd(folder), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode))
+            ::unlinkat(::dirfd(folder), name.c_str(), 0);
+    }
+    ::closedir(folder);
+}
+
 // The document goes to a new file beside the old one, which then replaces it in one step, so a
 // failed or interrupted write leaves the old preferences whole.
 bool write_pref(const std::string& path, const Bytes& bytes) {
-    std::string temporary = path + ".XXXXXX";
+    remove_abandoned_temporaries(path);
+    std::string temporary = path + temporary_infix + std::string(temporary_unique_length, 'X');
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return false;
     bool ok = true;

@@ -213,6 +213,40 @@ TEST_F(UserHolderTest, CorruptEarlierPreferencesDoNotStopConstruction) {
     EXPECT_EQ(UserHolder(app_id, "old.app", 0).get_host_uuid().size(), 37u);
 }
 
+// A process killed during a write leaves its temporary file beside the preferences; the next write
+// removes every such file, and nothing else in the folder.
+TEST_F(UserHolderTest, TemporaryFilesOfKilledWritesGoAtTheNextWrite) {
+    const std::vector<std::string> abandoned = {"preferences.json.tmp-a1B2c3", "preferences.json.tmp-ZZZZZZ"};
+    const std::vector<std::string> kept = {"preferences.json.backup", "preferences.json.tmp-a1B2c",
+                                           "preferences.json.tmp-a1B2c3d", "other.json.tmp-a1B2c3",
+                                           "preferences.json.tmp-a-b_c3"};
+    for (const bool file_exists : {false, true}) {
+        SCOPED_TRACE(file_exists ? "beside the preferences" : "before the first write");
+        fs::remove_all(storage());
+        UserHolder user(app_id, "", 12);
+        if (file_exists) {
+            ASSERT_FALSE(user.set_defaults(1, "before"));
+        }
+        for (const auto& name : abandoned) write_bytes(storage() + "/" + name, {0x81, 0xA1});
+        for (const auto& name : kept) write_bytes(storage() + "/" + name, {0x01});
+        fs::create_directory(storage() + "/preferences.json.tmp-folder");
+
+        // Reading leaves them.
+        ASSERT_TRUE(user.get_defaults("k").has_value());
+        EXPECT_TRUE(fs::exists(storage() + "/" + abandoned.front()));
+
+        ASSERT_FALSE(user.set_defaults(5, "k"));
+        EXPECT_EQ(user.get_defaults("k").value(), 5);
+        for (const auto& name : abandoned) EXPECT_FALSE(fs::exists(storage() + "/" + name)) << name;
+        for (const auto& name : kept) EXPECT_TRUE(fs::exists(storage() + "/" + name)) << name;
+        EXPECT_TRUE(fs::is_directory(storage() + "/preferences.json.tmp-folder"));
+        // The write itself leaves no temporary file of its own.
+        std::size_t files = 0;
+        for (const auto& entry : fs::directory_iterator(storage())) files += entry.is_regular_file();
+        EXPECT_EQ(files, kept.size() + 1);
+    }
+}
+
 TEST_F(UserHolderTest, ConcurrentWritersInThreadsLoseNoKey) {
     UserHolder first(app_id, "", 0), second(app_id, "", 0);
     ASSERT_FALSE(first.set_defaults(0, "seed"));
