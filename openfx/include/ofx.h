@@ -10,4 +10,5 @@
 #include "openfx/include/ofx_message.h"
 #include "openfx/include/ofx_multithread.h"
 #include "openfx/include/ofx_param.h"
+#include "openfx/include/ofx_parametric_param.h"
 #include "openfx/include/ofx_property.h"

@@ -112,6 +112,14 @@ typedef struct OfxBytes {
 #define kOfxParamDoubleTypeYAbsolute "OfxParamDoubleTypeYAbsolute"
 #define kOfxParamDoubleTypeXY "OfxParamDoubleTypeXY"
 #define kOfxParamDoubleTypeXYAbsolute "OfxParamDoubleTypeXYAbsolute"
+// Removed in 1.4, still sent by older plug-ins: values in fractions of the project size (the
+// absolute ones from the project offset).
+#define kOfxParamDoubleTypeNormalisedX "OfxParamDoubleTypeNormalisedX"
+#define kOfxParamDoubleTypeNormalisedY "OfxParamDoubleTypeNormalisedY"
+#define kOfxParamDoubleTypeNormalisedXAbsolute "OfxParamDoubleTypeNormalisedXAbsolute"
+#define kOfxParamDoubleTypeNormalisedYAbsolute "OfxParamDoubleTypeNormalisedYAbsolute"
+#define kOfxParamDoubleTypeNormalisedXY "OfxParamDoubleTypeNormalisedXY"
+#define kOfxParamDoubleTypeNormalisedXYAbsolute "OfxParamDoubleTypeNormalisedXYAbsolute"
 
 // String modes and cache invalidation.
 #define kOfxParamStringIsSingleLine "OfxParamStringIsSingleLine"
