@@ -58,6 +58,12 @@ Clip* Effect::find_clip(const std::string& name) {
     return nullptr;
 }
 
+const Clip* Effect::find_clip(const std::string& name) const {
+    for (const auto& c : clips)
+        if (c->name == name) return c.get();
+    return nullptr;
+}
+
 void Effect::release_unreleased_images(const char* action) {
     if (action_depth > 0) return;
     std::lock_guard lock(core->mutex);
@@ -96,6 +102,10 @@ void Effect::deliver_pending() {
 }
 
 OfxStatus Effect::send_changed(const std::string& name, const char* type, const char* reason, double at) {
+    // The parameters the plug-in named as steering its clip preferences ask for them again.
+    for (int i = 0; i < props.dimension(kOfxImageEffectPropClipPreferencesSlaveParam); ++i)
+        if (props.get_string(kOfxImageEffectPropClipPreferencesSlaveParam, i) == name)
+            preferences_changed(*this);
     PropertySet begin;
     begin.set_string(kOfxPropChangeReason, reason);
     call(kOfxActionBeginInstanceChanged, &begin);
@@ -124,6 +134,12 @@ std::optional<OfxStatus> Records::last_status(const std::string& action) const {
     for (auto it = actions.rbegin(); it != actions.rend(); ++it)
         if (it->action == action) return it->status;
     return std::nullopt;
+}
+
+bool succeeded(const std::string& action, OfxStatus status) {
+    if (status == kOfxStatOK) return true;
+    // A render must be done by the plug-in; everything else has a default the host can follow.
+    return status == kOfxStatReplyDefault && action != kOfxImageEffectActionRender;
 }
 
 std::string status_name(OfxStatus status) {
@@ -190,9 +206,11 @@ void gpu_args(const Core& core, PropertySet& in) {
 
 OfxStatus Instance::render(double time, std::optional<OfxRectI> window) {
     Effect& e = *effect_;
-    OfxRectI bounds = detail::output_bounds(e);
-    e.output = Image(bounds, e.output_padding);
-    OfxRectI w = window.value_or(bounds);
+    OfxRectI bounds{};
+    OfxRectI w{};
+    detail::prepare_render(e, time, window, bounds, w);
+    const detail::Clip* output = e.find_clip(kOfxImageEffectOutputClipName);
+    e.output = Image(bounds, output ? output->format : PixelFormat{}, e.output_padding);
     PropertySet in;
     in.set_double(kOfxPropTime, time);
     in.set_string(kOfxImageEffectPropFieldToRender, kOfxImageFieldNone);
@@ -234,7 +252,7 @@ OfxStatus Instance::end_sequence(double first, double last) {
 
 OfxStatus Instance::is_identity(double time) {
     Effect& e = *effect_;
-    OfxRectI w = detail::output_bounds(e);
+    OfxRectI w = detail::output_bounds(e, time);
     PropertySet in;
     in.set_double(kOfxPropTime, time);
     in.set_string(kOfxImageEffectPropFieldToRender, kOfxImageFieldNone);

@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -38,17 +39,23 @@ void Core::build_host_props() {
     s.define(kOfxImageEffectPropSupportsOverlays, Property::of_ints({1}));
     s.define(kOfxImageEffectPropSupportsMultiResolution, Property::of_ints({1}));
     s.define(kOfxImageEffectPropSupportsTiles, Property::of_ints({0}));
-    s.define(kOfxImageEffectPropTemporalClipAccess, Property::of_ints({0}));
-    s.define(kOfxImageEffectPropSupportedComponents, strings({kOfxImageComponentRGBA}));
+    s.define(kOfxImageEffectPropTemporalClipAccess, Property::of_ints({1}));
+    s.define(kOfxImageEffectPropSupportedComponents,
+             strings({kOfxImageComponentRGBA, kOfxImageComponentRGB, kOfxImageComponentAlpha}));
     s.define(kOfxImageEffectPropSupportedContexts,
-             strings({kOfxImageEffectContextFilter, kOfxImageEffectContextGeneral}));
-    s.define(kOfxImageEffectPropSupportedPixelDepths, strings({kOfxBitDepthFloat}));
-    s.define(kOfxImageEffectPropSupportsMultipleClipDepths, Property::of_ints({0}));
+             strings({kOfxImageEffectContextFilter, kOfxImageEffectContextGeneral,
+                      kOfxImageEffectContextGenerator, kOfxImageEffectContextTransition}));
+    s.define(kOfxImageEffectPropSupportedPixelDepths,
+             strings({kOfxBitDepthByte, kOfxBitDepthShort, kOfxBitDepthFloat}));
+    s.define(kOfxImageEffectPropSupportsMultipleClipDepths,
+             Property::of_ints({options.multiple_clip_depths ? 1 : 0}));
     s.define(kOfxImageEffectPropSupportsMultipleClipPARs, Property::of_ints({0}));
-    s.define(kOfxImageEffectPropSetableFrameRate, Property::of_ints({0}));
+    s.define(kOfxImageEffectPropSetableFrameRate, Property::of_ints({1}));
     s.define(kOfxImageEffectPropSetableFielding, Property::of_ints({0}));
     s.define(kOfxImageEffectInstancePropSequentialRender, Property::of_ints({0}));
     s.define(kOfxImageEffectHostPropNativeOrigin, strings({kOfxHostNativeOriginBottomLeft}));
+    s.define(kOfxImageEffectPropRenderQualityDraft, Property::of_ints({0}));
+    s.define(kOfxPropHostOSHandle, Property::of_pointers({nullptr}));
     s.define(kOfxParamHostPropSupportsCustomAnimation, Property::of_ints({0}));
     s.define(kOfxParamHostPropSupportsStringAnimation, Property::of_ints({1}));
     s.define(kOfxParamHostPropSupportsBooleanAnimation, Property::of_ints({1}));
@@ -59,6 +66,7 @@ void Core::build_host_props() {
     s.define(kOfxParamHostPropMaxParameters, Property::of_ints({-1}));
     s.define(kOfxParamHostPropMaxPages, Property::of_ints({0}));
     s.define(kOfxParamHostPropPageRowColumnCount, Property::of_ints({0, 0}));
+    s.define(kOfxParamHostPropSupportsParametricAnimation, Property::of_ints({0}));
     s.define(kOfxImageEffectPropMetalRenderSupported, strings({options.metal_render ? "true" : "false"}));
     s.define(kOfxImageEffectPropOpenCLRenderSupported, strings({"false"}));
     s.define(kOfxImageEffectPropCudaRenderSupported, strings({"false"}));
@@ -71,6 +79,28 @@ void Core::build_host_props() {
 }
 
 }  // namespace detail
+
+namespace {
+
+constexpr std::pair<const char*, const char*> kContextNames[] = {
+    {kOfxImageEffectContextFilter, "filter"},       {kOfxImageEffectContextGeneral, "general"},
+    {kOfxImageEffectContextGenerator, "generator"}, {kOfxImageEffectContextTransition, "transition"},
+    {kOfxImageEffectContextPaint, "paint"},         {kOfxImageEffectContextRetimer, "retimer"},
+};
+
+}  // namespace
+
+std::string context_short_name(const std::string& context) {
+    for (const auto& [full, name] : kContextNames)
+        if (context == full) return name;
+    return context;
+}
+
+std::string context_from_name(const std::string& name) {
+    for (const auto& [full, short_name] : kContextNames)
+        if (name == full || name == short_name) return full;
+    return {};
+}
 
 using detail::Core;
 using detail::Effect;
@@ -146,16 +176,29 @@ OfxStatus Plugin::describe() {
     p.define(kOfxImageEffectPluginPropHostFrameThreading, Property::of_ints({0}));
     p.define(kOfxImageEffectPluginRenderThreadSafety,
              Property::of_strings({kOfxImageEffectRenderInstanceSafe}));
+    p.define(kOfxPropPluginDescription, Property::of_strings({""}));
+    p.define(kOfxImageEffectPluginPropGrouping, Property::of_strings({""}));
+    p.define(kOfxImageEffectPluginPropFieldRenderTwiceAlways, Property::of_ints({1}));
+    p.define(kOfxImageEffectPropClipPreferencesSlaveParam, Property::of_strings({}));
+    p.define(kOfxImageEffectPropSupportsMultipleClipDepths, Property::of_ints({0}));
+    p.define(kOfxImageEffectPropSupportsMultipleClipPARs, Property::of_ints({0}));
+    p.define(kOfxImageEffectInstancePropSequentialRender, Property::of_ints({0}));
+    for (const char* key : {kOfxImageEffectPropMetalRenderSupported, kOfxImageEffectPropOpenCLRenderSupported,
+                            kOfxImageEffectPropCudaRenderSupported, kOfxImageEffectPropCudaStreamSupported,
+                            kOfxImageEffectPropOpenGLRenderSupported, kOfxImageEffectPropNoSpatialAwareness})
+        p.define(key, Property::of_strings({"false"}));
+    p.define(kOfxImageEffectPropCPURenderSupported, Property::of_strings({"true"}));
     s.descriptor = std::move(e);
     return s.call(kOfxActionDescribe, s.descriptor.get(), nullptr, nullptr);
 }
 
-OfxStatus Plugin::describe_in_context(const std::string& context) {
+OfxStatus Plugin::describe_in_context(const std::string& wanted) {
     PluginState& s = *state_;
     if (!s.descriptor) {
         s.core->record_problem("describe in context before describe");
         return kOfxStatErrBadHandle;
     }
+    const std::string context = wanted.empty() ? preferred_context() : wanted;
     auto e = std::make_unique<Effect>();
     e->core = s.core;
     e->plugin = &s;
@@ -166,7 +209,32 @@ OfxStatus Plugin::describe_in_context(const std::string& context) {
     Effect* raw = e.get();
     s.context_descriptors[context] = std::move(e);
     s.context = context;
-    return s.call(kOfxImageEffectActionDescribeInContext, raw, &in, nullptr);
+    OfxStatus status = s.call(kOfxImageEffectActionDescribeInContext, raw, &in, nullptr);
+    if (succeeded(kOfxImageEffectActionDescribeInContext, status) &&
+        context == kOfxImageEffectContextTransition && !raw->find_param(kOfxImageEffectTransitionParamName))
+        s.core->record_problem("a transition without its \"Transition\" parameter");
+    return status;
+}
+
+std::vector<std::string> Plugin::contexts() const {
+    std::vector<std::string> out;
+    if (!state_->descriptor) return out;
+    const PropertySet& p = state_->descriptor->props;
+    for (int i = 0; i < p.dimension(kOfxImageEffectPropSupportedContexts); ++i)
+        out.push_back(p.get_string(kOfxImageEffectPropSupportedContexts, i));
+    return out;
+}
+
+std::string Plugin::preferred_context() const {
+    const std::vector<std::string> listed = contexts();
+    for (const char* c : {kOfxImageEffectContextFilter, kOfxImageEffectContextGeneral,
+                          kOfxImageEffectContextGenerator, kOfxImageEffectContextTransition})
+        if (std::find(listed.begin(), listed.end(), c) != listed.end()) return c;
+    return listed.empty() ? std::string(kOfxImageEffectContextFilter) : listed.front();
+}
+
+std::string Plugin::context() const {
+    return state_->context;
 }
 
 const PropertySet& Plugin::descriptor() const {
@@ -226,7 +294,7 @@ std::unique_ptr<Instance> Plugin::create_instance() {
     e->creating = true;
     OfxStatus status = e->call(kOfxActionCreateInstance, nullptr);
     e->creating = false;
-    if (status != kOfxStatOK) return nullptr;
+    if (!succeeded(kOfxActionCreateInstance, status)) return nullptr;
     return std::make_unique<Instance>(std::move(e));
 }
 

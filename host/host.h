@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <expected>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -46,6 +47,8 @@ struct HostOptions {
     int api_version_minor = 5;  // the OFX API version the host says it implements is 1.<this>
     // The vendor clip property "kOfxImageClipPropThumbnail" (0 until a test sets it).
     bool vendor_clip_properties = true;
+    // Clips of one instance may have different depths when the plug-in can take them.
+    bool multiple_clip_depths = true;
 };
 
 // Our host as an OFX 1.4-level host: API version 1.4, no string-choice parameters (neither the
@@ -59,6 +62,9 @@ inline HostOptions ofx_1_4_host(HostOptions options = {}) {
     options.vendor_clip_properties = false;
     return options;
 }
+
+// Where an input clip's images come from: the image at a time, or null when there is none then.
+using ImageSource = std::function<const Image*(double time)>;
 
 struct MessageRecord {
     std::string type;
@@ -103,6 +109,11 @@ struct ClipDescription {
     const PropertySet* props = nullptr;
 };
 
+// The short name of a context ("filter" for kOfxImageEffectContextFilter, ...), and the context of a
+// short or full name (empty when it is neither).
+std::string context_short_name(const std::string& context);
+std::string context_from_name(const std::string& name);
+
 class Instance;
 
 // One plug-in of a loaded bundle.
@@ -123,15 +134,23 @@ class Plugin {
     // Each runs its action once; load also gives the plug-in the host.
     OfxStatus load();
     OfxStatus describe();
-    OfxStatus describe_in_context(const std::string& context = kOfxImageEffectContextFilter);
+    // An empty context is the one the host prefers.
+    OfxStatus describe_in_context(const std::string& context = {});
     OfxStatus unload();
+
+    // After describe: the contexts the plug-in lists, and the one the host prefers of them (filter,
+    // then general, generator, transition, then the plug-in's own first).
+    std::vector<std::string> contexts() const;
+    std::string preferred_context() const;
+    // The context described last.
+    std::string context() const;
 
     // After describe: the effect descriptor; after describe_in_context also clips and parameters.
     const PropertySet& descriptor() const;
     std::vector<ClipDescription> clips() const;
     std::vector<ParamDescription> params() const;
 
-    // Null when the plug-in refused (the status is in the records).
+    // In the context described last; null when the plug-in refused (the status is in the records).
     std::unique_ptr<Instance> create_instance();
 
     detail::PluginState& state() { return *state_; }
@@ -161,6 +180,11 @@ class Instance {
     void set_value(const std::string& name, const std::vector<double>& value);
     void set_text(const std::string& name, const std::string& text);
     void set_key(const std::string& name, double time, const std::vector<double>& value);
+    // The control points (position, value) of one curve of a parametric parameter, and a user's
+    // edit of them.
+    std::vector<std::pair<double, double>> control_points(const std::string& name, int curve) const;
+    void set_control_points(const std::string& name, int curve,
+                            const std::vector<std::pair<double, double>>& points);
     void set_text_key(const std::string& name, double time, const std::string& text);
     // Reads a value the way the command line writes it: a number, 0/1/true/false, an option's index
     // or name, or text. A time sets a keyframe. Throws std::invalid_argument with a clear message.
@@ -169,18 +193,37 @@ class Instance {
     void set_time(double time);
     double time() const;
 
-    // Clips. The source image is used for every time until replaced; the output image is made at
-    // each render with the output bounds (the source bounds unless set) and row padding.
+    // Clips. An input clip is connected while it has images: one image for every time, or a source
+    // asked at each time; null or empty disconnects it. The plug-in gets each image converted to the
+    // format the clip preferences gave its clip; a converted copy is kept while renders read it, so
+    // an image whose pixels change is set again. The output image is made at each render with the
+    // output bounds (the region of definition unless set) and row padding.
     void set_clip_image(const std::string& clip, const Image* image);
+    void set_clip_source(const std::string& clip, ImageSource source);
+    std::vector<std::string> input_clips() const;
+    bool clip_connected(const std::string& clip) const;
+    // The format the plug-in gets for a clip after the clip preferences, which run when needed; the
+    // clip's properties as they stand.
+    PixelFormat clip_format(const std::string& clip);
+    PropertySet& clip_props(const std::string& clip);
     void set_output_format(std::optional<OfxRectI> bounds, int row_padding = 0);
     const Image& output() const;
     // The thumbnail flag of every clip: a value, or nothing to remove the property.
     void set_thumbnail(std::optional<int> value);
     // The standard's thumbnail flag in the arguments of the renders that follow ("false" until set).
     void set_thumbnail_render(bool thumbnail);
-    // What a clip says its pixels are (the images stay float RGBA).
+    // What a clip says its pixels are, whatever its images hold (for a plug-in's own checks).
     void set_clip_format(const std::string& clip, const std::string& depth, const std::string& components);
     void set_project_size(double width, double height);
+    // The frames the clips and the effect span.
+    void set_frame_range(double first, double last);
+
+    // The region of definition at a time (the plug-in's, or the default of its context), canonical.
+    OfxRectD region_of_definition(double time);
+    // What the plug-in asked for before the last render: each input's region of interest, and the
+    // frames it needs of each input (only when it reads other times).
+    const std::map<std::string, OfxRectD>& regions_of_interest() const;
+    const std::map<std::string, std::vector<OfxRangeD>>& frames_needed() const;
 
     OfxStatus render(double time, std::optional<OfxRectI> window = {});
     OfxStatus begin_sequence(double first, double last);
@@ -224,5 +267,8 @@ class Host {
 
 // The name of a status code, e.g. "kOfxStatFailed".
 std::string status_name(OfxStatus status);
+// Whether a status says an action did its work: OK, or kOfxStatReplyDefault (the host does the
+// default) wherever the standard allows it - everywhere but the render.
+bool succeeded(const std::string& action, OfxStatus status);
 
 }  // namespace tamsolen::host

@@ -57,8 +57,26 @@ struct Param {
     std::string text;
     std::map<double, std::vector<double>> keys;
     std::map<double, std::string> text_keys;
+    // Spatial doubles: the axis each value runs along (x for 0, y for 1 when both), whether it is a
+    // position (from the project offset) rather than a size, whether the plug-in reads and writes it
+    // as a fraction of the project (the old normalised types), and whether `value` still holds the
+    // normalised default, made canonical when read.
+    enum class Axis { None, X, Y, XY };
+    Axis axis = Axis::None;
+    bool absolute = false;
+    bool plugin_normalised = false;
+    bool default_normalised = false;
+    // Parametric parameters: one curve of (position, value) control points per dimension.
+    bool is_parametric = false;
+    std::vector<std::vector<std::pair<double, double>>> curves;
 
+    // Values in canonical coordinates, as the user and the host see them.
     std::vector<double> value_at(double time) const;
+    // The same as the plug-in sees them, and a value the plug-in gives made canonical.
+    std::vector<double> plugin_value_at(double time) const;
+    std::vector<double> from_plugin(std::vector<double> values) const;
+    // A normalised default made canonical in `value`, before any change.
+    void settle_default();
     std::string text_at(double time) const;
     std::string value_text(std::optional<double> time) const;
 };
@@ -68,7 +86,28 @@ struct Clip {
     Effect* effect = nullptr;
     std::string name;
     PropertySet props;
-    const Image* image = nullptr;
+    // An instance's input: where its images come from (empty: unconnected), the format they are
+    // handed out in, and the images converted to it, by the image they came from. A conversion lives
+    // while renders use it: one not used by the last render goes when the next one starts, before
+    // its source could have been replaced by another image at the same address.
+    ImageSource source;
+    PixelFormat unmapped;  // what the source holds
+    PixelFormat format;
+    struct Conversion {
+        std::unique_ptr<Image> image;
+        bool used = true;
+    };
+    std::map<const Image*, Conversion> converted;
+    void forget_unused_conversions();
+    // A depth and components the clip says it has, whatever its images hold.
+    std::optional<std::pair<std::string, std::string>> stated;
+
+    bool is_output() const { return name == kOfxImageEffectOutputClipName; }
+    bool connected() const { return is_output() || bool(source); }
+    bool optional() const { return props.get_int(kOfxImageClipPropOptional) != 0; }
+    bool is_mask() const { return props.get_int(kOfxImageClipPropIsMask) != 0; }
+    // The image at a time in the clip's format; null when there is none then.
+    Image* image_at(double time);
 };
 
 struct ImageRecord {
@@ -125,6 +164,12 @@ struct Effect {
     Image output;
     bool thumbnail_render = false;
     std::unique_ptr<Interact> overlay;
+    // What the host negotiated and asked before the last render.
+    bool preferences_current = false;
+    std::map<std::string, OfxRectD> regions_of_interest;
+    std::map<std::string, std::vector<OfxRangeD>> frames_needed;
+    OfxRangeD frame_range{0, 0};
+    std::optional<OfxRectD> last_region_of_definition;
 
     Effect();
     Effect(const Effect&) = delete;
@@ -133,6 +178,8 @@ struct Effect {
     Param* find_param(const std::string& name);
     const Param* find_param(const std::string& name) const;
     Clip* find_clip(const std::string& name);
+    const Clip* find_clip(const std::string& name) const;
+    std::string context() const { return props.get_string(kOfxImageEffectPropContext); }
     // Runs an action on this instance; once the outermost one returns, the parameter changes the
     // plug-in made are sent back to it as instance-changed with "OfxChangePluginEdited".
     OfxStatus call(const char* action, PropertySet* in, PropertySet* out = nullptr);
@@ -152,15 +199,36 @@ std::unique_ptr<Param> make_param(const std::string& type, const std::string& na
 std::unique_ptr<Param> make_param_instance(const Param& descriptor, Effect& instance);
 // An instance's clip, saying what its pixels are.
 std::unique_ptr<Clip> make_clip_instance(const Clip& descriptor, Effect& instance);
-// The bounds the output image gets at a render.
-OfxRectI output_bounds(Effect& e);
+// The actions around a render: clip preferences when something they depend on changed, the region
+// of definition (the output's bounds), the frames needed and the regions of interest.
+void prepare_render(Effect& e, double time, std::optional<OfxRectI> window, OfxRectI& bounds,
+                    OfxRectI& render_window);
+// The output's bounds at a time: set by the caller, or those of the region of definition.
+OfxRectI output_bounds(Effect& e, double time);
+// The clip preferences run again before the next render; refresh runs them now when needed (when
+// what an input holds changed, too).
+void preferences_changed(Effect& e);
+void refresh_preferences(Effect& e, double time);
+// A clip's properties after its connection changed.
+void show_clip(Clip& c);
+// The region of definition of the effect at a time, in canonical coordinates, by the plug-in or by
+// the standard's default for its context.
+OfxRectD region_of_definition(Effect& e, double time);
 void record_change(Param& param, const char* reason, double time);
+// A plug-in changed a value: recorded, and on an instance sent back to it once its action is done.
+void plugin_changed(Param& param, double time);
+// The curves of a parametric parameter, as many as its dimension.
+std::vector<std::vector<std::pair<double, double>>>& curves_of(Param& param);
 // Sets the value, or the key at key_time; without a time a parameter with keys gets a key at the
 // instance's current time.
 void store_value(Param& param, std::optional<double> key_time, const std::vector<double>& values,
                  const std::string& text);
 
 const OfxParameterSuiteV1* parameter_suite();
+const OfxParametricParameterSuiteV1* parametric_suite();
+// The value of a curve at a position: a smooth curve through the control points that never
+// overshoots between them, flat beyond the first and the last.
+double evaluate_curve(const std::vector<std::pair<double, double>>& points, double position);
 const OfxInteractSuiteV1* interact_suite();
 const void* fetch_suite(OfxPropertySetHandle host, const char* name, int version);
 

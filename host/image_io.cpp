@@ -1,16 +1,21 @@
 #include "host/image_io.h"
 
+#include <OpenImageIO/imageio.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
-#include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
+#include <memory>
 
 namespace tamsolen::host {
 
 namespace {
+
+namespace oiio = OIIO;
+
+// Fast rather than small: a sequence of frames is written as quickly as it renders.
+constexpr int kPngCompression = 1;
 
 std::string extension_of(const std::string& path) {
     std::string ext = std::filesystem::path(path).extension().string();
@@ -18,89 +23,148 @@ std::string extension_of(const std::string& path) {
     return ext;
 }
 
-}  // namespace
-
-std::expected<Image, std::string> read_image(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::unexpected("no image file " + path);
-    cv::Mat raw;
-    try {
-        raw = cv::imread(path, cv::IMREAD_UNCHANGED);
-    } catch (const cv::Exception& e) {
-        return std::unexpected("cannot read image " + path + ": " + e.what());
+oiio::TypeDesc type_of(Depth depth) {
+    switch (depth) {
+        case Depth::Byte:
+            return oiio::TypeDesc::UINT8;
+        case Depth::Short:
+            return oiio::TypeDesc::UINT16;
+        case Depth::Half:
+            return oiio::TypeDesc::HALF;
+        case Depth::Float:
+            return oiio::TypeDesc::FLOAT;
     }
-    if (raw.empty()) return std::unexpected("cannot read image " + path + " (unknown or damaged format)");
-
-    double scale = 1.0;
-    switch (raw.depth()) {
-        case CV_8U:
-            scale = 1.0 / 255.0;
-            break;
-        case CV_16U:
-            scale = 1.0 / 65535.0;
-            break;
-        case CV_8S:
-            scale = 1.0 / 127.0;
-            break;
-        case CV_16S:
-            scale = 1.0 / 32767.0;
-            break;
-        default:
-            break;
-    }
-    cv::Mat floats;
-    raw.convertTo(floats, CV_32F, scale);
-    cv::Mat rgba;
-    switch (floats.channels()) {
-        case 1:
-            cv::cvtColor(floats, rgba, cv::COLOR_GRAY2RGBA);
-            break;
-        case 3:
-            cv::cvtColor(floats, rgba, cv::COLOR_BGR2RGBA);  // the new alpha is 1: opaque
-            break;
-        case 4:
-            cv::cvtColor(floats, rgba, cv::COLOR_BGRA2RGBA);
-            break;
-        default:
-            return std::unexpected("cannot use image " + path + ": " + std::to_string(floats.channels()) +
-                                   " channels");
-    }
-    Image image(OfxRectI{0, 0, rgba.cols, rgba.rows});
-    for (int row = 0; row < rgba.rows; ++row) {
-        // File row 0 is the top; host row 0 the bottom.
-        std::memcpy(image.pixel(0, rgba.rows - 1 - row), rgba.ptr<float>(row), sizeof(float) * 4 * rgba.cols);
-    }
-    return image;
+    return oiio::TypeDesc::FLOAT;
 }
 
-std::expected<void, std::string> write_image(const std::string& path, const Image& image) {
-    if (image.width() <= 0 || image.height() <= 0) return std::unexpected("nothing to write to " + path);
-    cv::Mat rgba(image.height(), image.width(), CV_32FC4);
-    const OfxRectI& b = image.bounds();
-    for (int row = 0; row < image.height(); ++row) {
-        std::memcpy(rgba.ptr<float>(row), image.pixel(b.x1, b.y2 - 1 - row),
-                    sizeof(float) * 4 * image.width());
+// The depth of the pixels the host keeps for a depth a file stores.
+Depth held(Depth stored) {
+    return stored == Depth::Half ? Depth::Float : stored;
+}
+
+std::string reason(const std::string& error) {
+    return error.empty() ? std::string("unknown or damaged format") : error;
+}
+
+}  // namespace
+
+std::expected<ImageFile, std::string> read_image_file(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return std::unexpected("no image file " + path);
+    // Pixels as the file stores them: no premultiplying of files that keep a straight alpha.
+    oiio::ImageSpec config;
+    config.attribute("oiio:UnassociatedAlpha", 1);
+    auto in = oiio::ImageInput::open(path, &config);
+    if (!in) return std::unexpected("cannot read image " + path + " (" + reason(oiio::geterror()) + ")");
+    const oiio::ImageSpec& spec = in->spec();
+    if (spec.width <= 0 || spec.height <= 0 || spec.depth != 1 || spec.nchannels < 1)
+        return std::unexpected("cannot use image " + path + ": it holds no flat picture");
+
+    ImageFile file;
+    switch (spec.format.basetype) {
+        case oiio::TypeDesc::UINT8:
+            file.depth = Depth::Byte;
+            break;
+        case oiio::TypeDesc::UINT16:
+            file.depth = Depth::Short;
+            break;
+        case oiio::TypeDesc::HALF:
+            file.depth = Depth::Half;
+            break;
+        default:
+            file.depth = Depth::Float;  // other integers are read as floats
+            break;
     }
-    std::string ext = extension_of(path);
-    cv::Mat out;
-    try {
-        if (ext == ".pfm") {
-            cv::cvtColor(rgba, out, cv::COLOR_RGBA2BGR);
-        } else if (ext == ".exr") {
-            cv::cvtColor(rgba, out, cv::COLOR_RGBA2BGRA);
-        } else if (ext == ".tif" || ext == ".tiff") {
-            cv::Mat bgra;
-            cv::cvtColor(rgba, bgra, cv::COLOR_RGBA2BGRA);
-            bgra.convertTo(out, CV_16U, 65535.0);  // saturating
-        } else {
-            cv::Mat bgra;
-            cv::cvtColor(rgba, bgra, cv::COLOR_RGBA2BGRA);
-            bgra.convertTo(out, CV_8U, 255.0);  // saturating
+    file.display_width = spec.full_width > 0 ? spec.full_width : spec.width;
+    file.display_height = spec.full_height > 0 ? spec.full_height : spec.height;
+    // The data window in the display window's bottom-up coordinates.
+    const int x1 = spec.x - spec.full_x;
+    const int y2 = spec.full_y + file.display_height - spec.y;
+    const OfxRectI bounds{x1, y2 - spec.height, x1 + spec.width, y2};
+
+    const int stored = std::min(spec.nchannels, 4);
+    const Depth depth = held(file.depth);
+    if (stored == 2) {
+        // Grey and alpha: read both, then spread the grey over the colour channels.
+        const std::size_t element = static_cast<std::size_t>(bytes_of(depth));
+        std::vector<std::byte> grey_alpha(static_cast<std::size_t>(spec.width) * spec.height * 2 * element);
+        if (!in->read_image(0, 0, 0, 2, type_of(depth), grey_alpha.data()))
+            return std::unexpected("cannot read image " + path + " (" + reason(in->geterror()) + ")");
+        file.image = Image(bounds, PixelFormat{depth, Components::RGBA});
+        for (int row = 0; row < spec.height; ++row) {
+            auto* out = static_cast<std::byte*>(file.image.address(bounds.x1, bounds.y2 - 1 - row));
+            const std::byte* src =
+                grey_alpha.data() + static_cast<std::size_t>(row) * spec.width * 2 * element;
+            for (int x = 0; x < spec.width; ++x, src += 2 * element, out += 4 * element) {
+                for (std::size_t c = 0; c < 3; ++c) std::memcpy(out + c * element, src, element);
+                std::memcpy(out + 3 * element, src + element, element);
+            }
         }
-        if (!cv::imwrite(path, out)) return std::unexpected("cannot write image " + path);
-    } catch (const cv::Exception& e) {
-        return std::unexpected("cannot write image " + path + ": " + e.what());
+        return file;
     }
+    const Components components = stored == 1   ? Components::Alpha
+                                  : stored == 3 ? Components::RGB
+                                                : Components::RGBA;
+    Image image(bounds, PixelFormat{depth, components});
+    // Straight into the bottom-up rows: start at the top row and step downwards.
+    if (!in->read_image(0, 0, 0, stored, type_of(depth), image.address(bounds.x1, bounds.y2 - 1),
+                        oiio::AutoStride, -static_cast<oiio::stride_t>(image.row_bytes())))
+        return std::unexpected("cannot read image " + path + " (" + reason(in->geterror()) + ")");
+    file.image = std::move(image);
+    return file;
+}
+
+std::expected<Image, std::string> read_image(const std::string& path) {
+    auto file = read_image_file(path);
+    if (!file) return std::unexpected(file.error());
+    return file->image.converted(PixelFormat{Depth::Float, Components::RGBA});
+}
+
+Depth storable_depth(const std::string& path, Depth wanted) {
+    const std::string ext = extension_of(path);
+    if (ext == ".jpg" || ext == ".jpeg") return Depth::Byte;
+    if (ext == ".pfm") return Depth::Float;
+    if (ext == ".png" || ext == ".dpx") return wanted == Depth::Byte ? Depth::Byte : Depth::Short;
+    if (ext == ".exr") {
+        if (wanted == Depth::Byte) return Depth::Half;
+        if (wanted == Depth::Short) return Depth::Float;  // half would lose shorts' precision
+        return wanted;
+    }
+    return wanted;
+}
+
+std::expected<void, std::string> write_image(const std::string& path, const Image& image,
+                                             const WriteOptions& options) {
+    if (image.width() <= 0 || image.height() <= 0) return std::unexpected("nothing to write to " + path);
+    auto out = oiio::ImageOutput::create(path);
+    if (!out) return std::unexpected("cannot write image " + path + " (" + reason(oiio::geterror()) + ")");
+
+    const std::string ext = extension_of(path);
+    const Depth depth = storable_depth(path, options.depth.value_or(image.format().depth));
+    Components components = image.format().components;
+    if ((ext == ".jpg" || ext == ".jpeg" || ext == ".pfm") && components == Components::RGBA)
+        components = Components::RGB;  // neither holds an alpha
+    // The host rounds integers itself, the same way at every depth.
+    const Image pixels = image.converted(PixelFormat{held(depth), components});
+
+    const OfxRectI& b = pixels.bounds();
+    const OfxRectI display = options.display.value_or(b);
+    oiio::ImageSpec spec(pixels.width(), pixels.height(), channels_of(components), type_of(depth));
+    spec.x = b.x1 - display.x1;
+    spec.y = display.y2 - b.y2;
+    spec.full_x = 0;
+    spec.full_y = 0;
+    spec.full_width = display.x2 - display.x1;
+    spec.full_height = display.y2 - display.y1;
+    spec.attribute("oiio:UnassociatedAlpha", 1);  // stored as they are, whatever the format's habit
+    if (ext == ".png") spec.attribute("png:compressionLevel", kPngCompression);
+    if (!out->open(path, spec))
+        return std::unexpected("cannot write image " + path + " (" + reason(out->geterror()) + ")");
+    const bool written = out->write_image(type_of(held(depth)), pixels.address(b.x1, b.y2 - 1),
+                                          oiio::AutoStride, -static_cast<oiio::stride_t>(pixels.row_bytes()));
+    const bool closed = out->close();
+    if (!written || !closed)
+        return std::unexpected("cannot write image " + path + " (" + reason(out->geterror()) + ")");
     return {};
 }
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 #include "host/host_objects.h"
 
@@ -44,7 +45,46 @@ constexpr TypeShape kShapes[] = {
     {kOfxParamTypeGroup, 0, false, false, false, false},
     {kOfxParamTypePage, 0, false, false, false, false},
     {kOfxParamTypePushButton, 0, false, false, false, false},
+    {kOfxParamTypeParametric, 0, false, false, false, false},
 };
+
+struct SpatialType {
+    const char* type;
+    Param::Axis axis;
+    bool absolute;
+    bool normalised;  // the old types, read and written by the plug-in as fractions of the project
+};
+
+constexpr SpatialType kSpatialTypes[] = {
+    {kOfxParamDoubleTypeX, Param::Axis::X, false, false},
+    {kOfxParamDoubleTypeXAbsolute, Param::Axis::X, true, false},
+    {kOfxParamDoubleTypeY, Param::Axis::Y, false, false},
+    {kOfxParamDoubleTypeYAbsolute, Param::Axis::Y, true, false},
+    {kOfxParamDoubleTypeXY, Param::Axis::XY, false, false},
+    {kOfxParamDoubleTypeXYAbsolute, Param::Axis::XY, true, false},
+    {kOfxParamDoubleTypeNormalisedX, Param::Axis::X, false, true},
+    {kOfxParamDoubleTypeNormalisedXAbsolute, Param::Axis::X, true, true},
+    {kOfxParamDoubleTypeNormalisedY, Param::Axis::Y, false, true},
+    {kOfxParamDoubleTypeNormalisedYAbsolute, Param::Axis::Y, true, true},
+    {kOfxParamDoubleTypeNormalisedXY, Param::Axis::XY, false, true},
+    {kOfxParamDoubleTypeNormalisedXYAbsolute, Param::Axis::XY, true, true},
+};
+
+// Spatial doubles say so by their double type; their defaults may be given as fractions of the
+// project, and the old normalised types keep the plug-in's side in fractions too.
+void read_spatial(Param& p) {
+    if (p.type != kOfxParamTypeDouble && p.type != kOfxParamTypeDouble2D) return;
+    const std::string type = p.props.get_string(kOfxParamPropDoubleType);
+    for (const SpatialType& t : kSpatialTypes) {
+        if (type != t.type) continue;
+        p.axis = t.axis;
+        p.absolute = t.absolute;
+        p.plugin_normalised = t.normalised;
+        p.default_normalised = t.normalised || p.props.get_string(kOfxParamPropDefaultCoordinateSystem) ==
+                                                   kOfxParamCoordinatesNormalised;
+        return;
+    }
+}
 
 const TypeShape* shape_of(const std::string& type) {
     for (const auto& s : kShapes) {
@@ -77,10 +117,67 @@ std::string number_text(double v) {
     return buffer;
 }
 
+// The project's size and offset along an axis, for spatial values.
+struct Span {
+    double size;
+    double offset;
+};
+
+Span span(const Param& p, int index) {
+    const bool y = p.axis == Param::Axis::Y || (p.axis == Param::Axis::XY && index == 1);
+    const PropertySet& e = p.effect->props;
+    return {e.get_double(kOfxImageEffectPropProjectSize, y ? 1 : 0, 0),
+            e.get_double(kOfxImageEffectPropProjectOffset, y ? 1 : 0, 0)};
+}
+
+std::vector<double> to_canonical(const Param& p, std::vector<double> v) {
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        Span s = span(p, int(i));
+        v[i] = v[i] * s.size + (p.absolute ? s.offset : 0.0);
+    }
+    return v;
+}
+
+std::vector<double> to_normalised(const Param& p, std::vector<double> v) {
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        Span s = span(p, int(i));
+        v[i] = s.size != 0 ? (v[i] - (p.absolute ? s.offset : 0.0)) / s.size : 0.0;
+    }
+    return v;
+}
+
+std::string curves_text(const Param& p) {
+    std::string out;
+    for (std::size_t c = 0; c < p.curves.size(); ++c) {
+        if (c) out += ";";
+        for (std::size_t i = 0; i < p.curves[c].size(); ++i)
+            out +=
+                (i ? "," : "") + number_text(p.curves[c][i].first) + ":" + number_text(p.curves[c][i].second);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<double> Param::value_at(double time) const {
-    return keys.empty() ? value : interpolate(*this, time);
+    if (!keys.empty()) return interpolate(*this, time);
+    // The normalised default follows the project until a value is set.
+    return default_normalised && effect && effect->is_instance ? to_canonical(*this, value) : value;
+}
+
+std::vector<double> Param::plugin_value_at(double time) const {
+    std::vector<double> v = value_at(time);
+    return plugin_normalised ? to_normalised(*this, std::move(v)) : v;
+}
+
+std::vector<double> Param::from_plugin(std::vector<double> values) const {
+    return plugin_normalised ? to_canonical(*this, std::move(values)) : values;
+}
+
+void Param::settle_default() {
+    if (!default_normalised) return;
+    value = to_canonical(*this, value);
+    default_normalised = false;
 }
 
 std::string Param::text_at(double time) const {
@@ -92,6 +189,7 @@ std::string Param::text_at(double time) const {
 
 std::string Param::value_text(std::optional<double> time) const {
     double t = time.value_or(effect ? effect->time : 0);
+    if (is_parametric) return curves_text(*this);
     if (!has_value) return {};
     if (is_text) return text_at(t);
     std::string out;
@@ -127,6 +225,31 @@ std::unique_ptr<Param> make_param(const std::string& type, const std::string& na
     s.define(kOfxParamPropDataPtr, Property::of_pointers({nullptr}));
     if (type == kOfxParamTypeGroup) s.define(kOfxParamPropGroupOpen, Property::of_ints({1}));
     if (type == kOfxParamTypePage) s.define(kOfxParamPropPageChild, Property::of_strings({}));
+    if (type == kOfxParamTypeGroup || type == kOfxParamTypePage) return p;
+
+    // Every parameter but groups and pages may have an interact of its own and a host handle.
+    s.define(kOfxParamPropInteractV1, Property::of_pointers({nullptr}));
+    s.define(kOfxParamPropInteractSize, Property::of_doubles({0.0, 0.0}));
+    s.define(kOfxParamPropInteractSizeAspect, Property::of_doubles({1.0}));
+    s.define(kOfxParamPropInteractMinimumSize, Property::of_doubles({10.0, 10.0}));
+    s.define(kOfxParamPropInteractPreferedSize, Property::of_ints({10, 10}));
+    s.define(kOfxParamPropHasHostOverlayHandle, Property::of_ints({0}));
+    s.define(kOfxParamPropUseHostOverlayHandle, Property::of_ints({0}));
+    if (type == kOfxParamTypeParametric) {
+        p->is_parametric = true;
+        s.define(kOfxParamPropParametricDimension, Property::of_ints({1}));
+        s.define(kOfxParamPropParametricUIColour, Property::of_doubles({}));
+        s.define(kOfxParamPropParametricInteractBackground, Property::of_pointers({nullptr}));
+        s.define(kOfxParamPropParametricRange, Property::of_doubles({0.0, 1.0}));
+        s.define(kOfxParamPropAnimates, Property::of_ints({0}));
+        s.define(kOfxParamPropIsAnimating, Property::of_ints({0}));
+        s.define(kOfxParamPropIsAutoKeying, Property::of_ints({0}));
+        s.define(kOfxParamPropPersistant, Property::of_ints({1}));
+        s.define(kOfxParamPropEvaluateOnChange, Property::of_ints({1}));
+        s.define(kOfxParamPropCanUndo, Property::of_ints({1}));
+        s.define(kOfxParamPropCacheInvalidation, Property::of_strings({kOfxParamInvalidateValueChange}));
+        return p;
+    }
     if (!shape->has_value) return p;
 
     auto n = static_cast<std::size_t>(shape->dimension);
@@ -144,8 +267,6 @@ std::unique_ptr<Param> make_param(const std::string& type, const std::string& na
     s.define(kOfxParamPropEvaluateOnChange, Property::of_ints({1}));
     s.define(kOfxParamPropCanUndo, Property::of_ints({1}));
     s.define(kOfxParamPropCacheInvalidation, Property::of_strings({kOfxParamInvalidateValueChange}));
-    s.define(kOfxParamPropHasHostOverlayHandle, Property::of_ints({0}));
-    s.define(kOfxParamPropUseHostOverlayHandle, Property::of_ints({0}));
     if (type == kOfxParamTypeInteger || type == kOfxParamTypeInteger2D || type == kOfxParamTypeInteger3D) {
         for (const char* key : {kOfxParamPropMin, kOfxParamPropDisplayMin})
             s.define(key, Property::of_ints(std::vector<int>(n, INT_MIN)));
@@ -164,6 +285,7 @@ std::unique_ptr<Param> make_param(const std::string& type, const std::string& na
             s.define(kOfxParamPropDefaultCoordinateSystem,
                      Property::of_strings({kOfxParamCoordinatesCanonical}));
         }
+        if (type == kOfxParamTypeDouble) s.define(kOfxParamPropShowTimeMarker, Property::of_ints({0}));
     }
     if (type == kOfxParamTypeChoice) {
         s.define(kOfxParamPropChoiceOption, Property::of_strings({}));
@@ -192,19 +314,18 @@ Param* param_from(OfxParamHandle handle) {
     return p && p->magic == kParamMagic ? p : nullptr;
 }
 
-namespace {
-
-ParamSet* set_from(OfxParamSetHandle handle) {
-    auto* s = reinterpret_cast<ParamSet*>(handle);
-    return s && s->magic == kParamSetMagic ? s : nullptr;
-}
-
-// A plug-in changed a value: record it and, on an instance, tell the plug-in once its action is done.
 void plugin_changed(Param& p, double time) {
     record_change(p, kOfxChangePluginEdited, time);
     Effect& e = *p.effect;
     std::lock_guard lock(e.core->mutex);  // plug-ins may set values from their worker threads
     if (e.is_instance && !e.creating) e.pending.push_back({p.name, time});
+}
+
+namespace {
+
+ParamSet* set_from(OfxParamSetHandle handle) {
+    auto* s = reinterpret_cast<ParamSet*>(handle);
+    return s && s->magic == kParamSetMagic ? s : nullptr;
 }
 
 OfxStatus get_values(Param& p, double time, va_list args) {
@@ -218,7 +339,7 @@ OfxStatus get_values(Param& p, double time, va_list args) {
         *out = returned.data();
         return kOfxStatOK;
     }
-    std::vector<double> v = p.value_at(time);
+    std::vector<double> v = p.plugin_value_at(time);
     for (int i = 0; i < p.dimension; ++i) {
         if (p.is_integral) {
             int* out = va_arg(args, int*);
@@ -242,6 +363,7 @@ OfxStatus read_values(Param& p, va_list args, std::vector<double>& values, std::
     }
     values.resize(static_cast<std::size_t>(p.dimension));
     for (auto& v : values) v = p.is_integral ? static_cast<double>(va_arg(args, int)) : va_arg(args, double);
+    values = p.from_plugin(std::move(values));
     return kOfxStatOK;
 }
 
@@ -249,6 +371,7 @@ OfxStatus read_values(Param& p, va_list args, std::vector<double>& values, std::
 
 void store_value(Param& p, std::optional<double> key_time, const std::vector<double>& values,
                  const std::string& text) {
+    p.settle_default();
     if (p.is_text) {
         if (key_time || !p.text_keys.empty()) {
             p.text_keys[key_time.value_or(p.effect->time)] = text;
@@ -289,6 +412,13 @@ OfxStatus param_define(OfxParamSetHandle set_handle, const char* type, const cha
     auto p = make_param(type, name);
     if (!p) return kOfxStatErrUnknown;
     p->effect = &e;
+    // Booleans and choices animate where the host says it can animate them.
+    const char* animation = p->type == kOfxParamTypeBoolean     ? kOfxParamHostPropSupportsBooleanAnimation
+                            : p->type == kOfxParamTypeChoice    ? kOfxParamHostPropSupportsChoiceAnimation
+                            : p->type == kOfxParamTypeStrChoice ? kOfxParamHostPropSupportsStrChoiceAnimation
+                                                                : nullptr;
+    if (animation && e.core->host_props.get_int(animation) == 1)
+        p->props.define(kOfxParamPropAnimates, Property::of_ints({1}));
     if (props) *props = p->props.handle();
     e.params.push_back(std::move(p));
     return kOfxStatOK;
@@ -433,10 +563,12 @@ OfxStatus param_copy(OfxParamHandle to, OfxParamHandle from, OfxTime, const OfxR
     Param* b = param_from(from);
     if (!a || !b) return kOfxStatErrBadHandle;
     if (a->type != b->type) return kOfxStatErrValue;
-    a->value = b->value;
+    a->value = b->value_at(b->effect->time);
+    a->default_normalised = false;
     a->text = b->text;
     a->keys = b->keys;
     a->text_keys = b->text_keys;
+    a->curves = b->curves;
     plugin_changed(*a, a->effect->time);
     return kOfxStatOK;
 }
@@ -498,7 +630,19 @@ std::unique_ptr<Param> make_param_instance(const Param& dp, Effect& instance) {
             }
         }
     }
+    read_spatial(*ip);
+    if (dp.is_parametric) {
+        ip->is_parametric = true;
+        ip->curves = dp.curves;
+        curves_of(*ip);
+    }
     return ip;
+}
+
+std::vector<std::vector<std::pair<double, double>>>& curves_of(Param& p) {
+    const int n = std::clamp(p.props.get_int(kOfxParamPropParametricDimension, 0, 1), 1, 64);
+    p.curves.resize(static_cast<std::size_t>(n));
+    return p.curves;
 }
 
 }  // namespace tamsolen::host::detail
@@ -565,7 +709,62 @@ int option_index(const Param& p, const std::string& value, const char* names_pro
                                 "\" (options: " + options + ")");
 }
 
+// Curves as the command line writes them: position:value pairs split by commas, one curve after the
+// other split by semicolons.
+std::vector<std::vector<std::pair<double, double>>> parse_curves(Param& p, const std::string& text) {
+    std::vector<std::vector<std::pair<double, double>>> curves(1);
+    std::size_t start = 0;
+    auto bad = [&] {
+        return std::invalid_argument(
+            "\"" + text + "\" is not a curve for \"" + p.name +
+            "\" (use position:value pairs, e.g. 0:0,0.5:0.6,1:1; curves split by ;)");
+    };
+    while (start <= text.size()) {
+        std::size_t end = text.find_first_of(",;", start);
+        std::string item = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!item.empty()) {
+            std::size_t colon = item.find(':');
+            double key = 0;
+            double value = 0;
+            if (colon == std::string::npos || !parse_number(item.substr(0, colon), key) ||
+                !parse_number(item.substr(colon + 1), value))
+                throw bad();
+            curves.back().push_back({key, value});
+        }
+        if (end == std::string::npos) break;
+        if (text[end] == ';') curves.emplace_back();
+        start = end + 1;
+    }
+    if (curves.size() > detail::curves_of(p).size())
+        throw std::invalid_argument("\"" + p.name + "\" has " + std::to_string(p.curves.size()) +
+                                    " curve(s)");
+    return curves;
+}
+
 }  // namespace
+
+std::vector<std::pair<double, double>> Instance::control_points(const std::string& name, int curve) const {
+    Param& p = require(*effect_, name);
+    if (!p.is_parametric) throw std::invalid_argument("\"" + name + "\" is not a curve");
+    auto& curves = detail::curves_of(p);
+    if (curve < 0 || curve >= int(curves.size()))
+        throw std::invalid_argument("\"" + name + "\" has no curve " + std::to_string(curve));
+    return curves[static_cast<std::size_t>(curve)];
+}
+
+void Instance::set_control_points(const std::string& name, int curve,
+                                  const std::vector<std::pair<double, double>>& points) {
+    Param& p = require(*effect_, name);
+    if (!p.is_parametric) throw std::invalid_argument("\"" + name + "\" is not a curve");
+    auto& curves = detail::curves_of(p);
+    if (curve < 0 || curve >= int(curves.size()))
+        throw std::invalid_argument("\"" + name + "\" has no curve " + std::to_string(curve));
+    auto sorted = points;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    curves[static_cast<std::size_t>(curve)] = std::move(sorted);
+    user_changed(*effect_, p, effect_->time);
+}
 
 bool Instance::has_param(const std::string& name) const {
     return effect_->find_param(name) != nullptr;
@@ -621,6 +820,12 @@ void Instance::set_from_text(const std::string& name, const std::string& value, 
     if (p.type == kOfxParamTypePushButton) {
         if (time) throw std::invalid_argument("push button \"" + name + "\" has no keyframes");
         press(name);
+        return;
+    }
+    if (p.is_parametric) {
+        if (time) throw std::invalid_argument("curve \"" + name + "\" has no keyframes");
+        auto curves = parse_curves(p, value);
+        for (std::size_t c = 0; c < curves.size(); ++c) set_control_points(name, int(c), curves[c]);
         return;
     }
     if (!p.has_value) throw std::invalid_argument("parameter \"" + name + "\" holds no value");

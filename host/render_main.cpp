@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,16 +29,22 @@ using tamsolen::host::PropertySet;
 
 constexpr const char* kUsage =
     "usage: tamsolen-render --bundle DIR --list\n"
-    "       tamsolen-render --bundle DIR --describe\n"
-    "       tamsolen-render --bundle DIR --input IN --output OUT [--frames A-B]\n"
+    "       tamsolen-render --bundle DIR --describe [--plugin ID] [--context NAME]\n"
+    "       tamsolen-render --bundle DIR [--input [CLIP=]IN]... --output OUT [--frames A-B]\n"
+    "                       [--plugin ID] [--context NAME] [--depth 8|16|half|float]\n"
     "                       [--set NAME=VALUE]... [--set NAME@FRAME=VALUE]...\n"
     "                       [--host-name NAME] [--host-version MAJOR] [--host-level 1.4]\n"
-    "IN is one image (used for every frame) or a printf pattern such as in.%04d.png;\n"
-    "OUT is a printf pattern (a plain name when rendering one frame).\n";
+    "IN is one image (used for every frame) or a printf pattern such as in.%04d.png; a plain IN feeds\n"
+    "the clip \"Source\", CLIP=IN any input clip. OUT is a printf pattern (a plain name when rendering\n"
+    "one frame), written at the depth of the first input unless --depth says otherwise.\n"
+    "NAME of a context: filter, general, generator, transition (the plug-in's first of these by default).\n";
 
 // Frames beyond which the command shows a progress bar.
 constexpr int kProgressFrames = 2;
 constexpr int kProgressWidth = 30;
+// The project of a render without inputs.
+constexpr int kDefaultProjectWidth = 1920;
+constexpr int kDefaultProjectHeight = 1080;
 
 struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -51,12 +60,15 @@ struct Options {
     std::string bundle;
     bool list = false;
     bool describe = false;
-    std::string input;
+    std::vector<std::string> inputs;  // [CLIP=]IN as given
     std::string output;
     int first = 0;
     int last = 0;
     bool frames_given = false;
     std::vector<Setting> settings;
+    std::optional<std::string> plugin;
+    std::optional<std::string> context;
+    std::optional<tamsolen::host::Depth> depth;
     std::optional<std::string> host_name;
     std::optional<int> host_version;
     bool host_1_4 = false;  // an OFX 1.4-level host
@@ -74,6 +86,15 @@ int to_int(const std::string& text, const std::string& what) {
     return v;
 }
 
+tamsolen::host::Depth to_depth(const std::string& text) {
+    using tamsolen::host::Depth;
+    if (text == "8") return Depth::Byte;
+    if (text == "16") return Depth::Short;
+    if (text == "half") return Depth::Half;
+    if (text == "float" || text == "32") return Depth::Float;
+    throw Failure("--depth takes 8, 16, half or float, not \"" + text + "\"");
+}
+
 Options parse(int argc, char** argv) {
     Options o;
     auto next = [&](int& i, const char* flag) -> std::string {
@@ -89,7 +110,7 @@ Options parse(int argc, char** argv) {
         } else if (a == "--describe") {
             o.describe = true;
         } else if (a == "--input") {
-            o.input = next(i, "--input");
+            o.inputs.push_back(next(i, "--input"));
         } else if (a == "--output") {
             o.output = next(i, "--output");
         } else if (a == "--frames") {
@@ -116,6 +137,12 @@ Options parse(int argc, char** argv) {
                 setting.name.resize(at);
             }
             o.settings.push_back(std::move(setting));
+        } else if (a == "--plugin") {
+            o.plugin = next(i, "--plugin");
+        } else if (a == "--context") {
+            o.context = next(i, "--context");
+        } else if (a == "--depth") {
+            o.depth = to_depth(next(i, "--depth"));
         } else if (a == "--host-name") {
             o.host_name = next(i, "--host-name");
         } else if (a == "--host-version") {
@@ -132,8 +159,11 @@ Options parse(int argc, char** argv) {
         }
     }
     if (o.bundle.empty()) throw Failure(std::string("--bundle is required\n") + kUsage);
-    if (!o.list && !o.describe && (o.input.empty() || o.output.empty()))
-        throw Failure(std::string("give --list, --describe, or --input and --output\n") + kUsage);
+    if (!o.list && !o.describe && o.output.empty())
+        throw Failure(
+            std::string(
+                "give --list, --describe, or --output (with --input for effects that take images)\n") +
+            kUsage);
     return o;
 }
 
@@ -192,16 +222,49 @@ class Session {
 
     Host& host() { return host_; }
 
-    void check(OfxStatus status, const std::string& what) {
+    void check(const char* action, OfxStatus status, const std::string& what) {
         print_messages();
-        if (status != kOfxStatOK && status != kOfxStatReplyDefault)
+        if (!tamsolen::host::succeeded(action, status))
             throw Failure("the plug-in failed to " + what + " (" + tamsolen::host::status_name(status) + ")");
     }
 
-    void load_and_describe(Plugin& plugin, bool in_context) {
-        check(plugin.load(), "load");
-        check(plugin.describe(), "describe itself");
-        if (in_context) check(plugin.describe_in_context(), "describe itself in the filter context");
+    // The plug-in --plugin names, else the bundle's first.
+    Plugin& choose(const std::optional<std::string>& id) {
+        if (!id) return host_.plugin(0);
+        std::string known;
+        for (std::size_t i = 0; i < host_.plugin_count(); ++i) {
+            if (host_.plugin(i).identifier() == *id) return host_.plugin(i);
+            if (i) known += ", ";
+            known += host_.plugin(i).identifier();
+        }
+        throw Failure("the bundle offers no plug-in " + *id + " (it offers " + known + ")");
+    }
+
+    void load_and_describe(Plugin& plugin) {
+        check(kOfxActionLoad, plugin.load(), "load");
+        check(kOfxActionDescribe, plugin.describe(), "describe itself");
+    }
+
+    // Describes the plug-in in the context --context names, else in the one the host prefers.
+    void describe_in_context(Plugin& plugin, const std::optional<std::string>& wanted) {
+        std::string context = plugin.preferred_context();
+        if (wanted) {
+            context = tamsolen::host::context_from_name(*wanted);
+            if (context.empty()) throw Failure("\"" + *wanted + "\" is not a context (" + kContexts + ")");
+            auto listed = plugin.contexts();
+            if (std::find(listed.begin(), listed.end(), context) == listed.end())
+                throw Failure("the plug-in does not work in the " + *wanted + " context (it lists " +
+                              short_names(listed) + ")");
+        }
+        const PropertySet& host = host_.host_props();
+        bool offered = false;
+        for (int i = 0; i < host.dimension(kOfxImageEffectPropSupportedContexts); ++i)
+            offered |= host.get_string(kOfxImageEffectPropSupportedContexts, i) == context;
+        if (!offered)
+            throw Failure("the host does not offer the " + tamsolen::host::context_short_name(context) +
+                          " context the plug-in works in");
+        check(kOfxImageEffectActionDescribeInContext, plugin.describe_in_context(context),
+              "describe itself in the " + tamsolen::host::context_short_name(context) + " context");
     }
 
     // Host messages go to stderr as they come.
@@ -213,6 +276,17 @@ class Session {
                          m.id.empty() ? "" : (" [" + m.id + "]").c_str(), m.text.c_str());
         }
     }
+
+    static std::string short_names(const std::vector<std::string>& contexts) {
+        std::string out;
+        for (const auto& c : contexts) {
+            if (!out.empty()) out += ",";
+            out += tamsolen::host::context_short_name(c);
+        }
+        return out.empty() ? "none" : out;
+    }
+
+    static constexpr const char* kContexts = "filter, general, generator or transition";
 
   private:
     static tamsolen::host::HostOptions options(const Options& o) {
@@ -227,15 +301,22 @@ class Session {
     std::size_t printed_ = 0;
 };
 
+// Every plug-in of the bundle with its contexts; one that fails is reported and the rest still listed.
 void list(Session& session) {
     Host& host = session.host();
     for (std::size_t i = 0; i < host.plugin_count(); ++i) {
         Plugin& plugin = host.plugin(i);
-        session.load_and_describe(plugin, false);
-        std::printf("%s\t%s\t%u.%u\n", plugin.identifier().c_str(),
-                    plugin.descriptor().get_string(kOfxPropLabel).c_str(), plugin.version_major(),
-                    plugin.version_minor());
-        session.check(plugin.unload(), "unload");
+        try {
+            session.load_and_describe(plugin);
+            std::printf("%s\t%s\t%u.%u\t%s\n", plugin.identifier().c_str(),
+                        plugin.descriptor().get_string(kOfxPropLabel).c_str(), plugin.version_major(),
+                        plugin.version_minor(), Session::short_names(plugin.contexts()).c_str());
+            std::fflush(stdout);
+            session.check(kOfxActionUnload, plugin.unload(), "unload");
+        } catch (const Failure& e) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "tamsolen-render: %s: %s\n", plugin.identifier().c_str(), e.what());
+        }
     }
 }
 
@@ -321,16 +402,30 @@ std::string json_options(const PropertySet& props, const std::string& type) {
     return out + "]";
 }
 
-void describe(Session& session) {
-    Plugin& plugin = session.host().plugin(0);
-    session.load_and_describe(plugin, true);
+std::string json_strings(const std::vector<std::string>& items) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i) out += ", ";
+        out += quoted(items[i]);
+    }
+    return out + "]";
+}
+
+void describe(Session& session, const Options& o) {
+    Plugin& plugin = session.choose(o.plugin);
+    session.load_and_describe(plugin);
+    session.describe_in_context(plugin, o.context);
     const PropertySet& d = plugin.descriptor();
+    std::vector<std::string> contexts;
+    for (const auto& c : plugin.contexts()) contexts.push_back(tamsolen::host::context_short_name(c));
     std::string out = "{\n";
     out += "  \"identifier\": " + quoted(plugin.identifier()) + ",\n";
     out += "  \"label\": " + quoted(d.get_string(kOfxPropLabel)) + ",\n";
     out += "  \"version\": " +
            quoted(std::to_string(plugin.version_major()) + "." + std::to_string(plugin.version_minor())) +
            ",\n";
+    out += "  \"contexts\": " + json_strings(contexts) + ",\n";
+    out += "  \"context\": " + quoted(tamsolen::host::context_short_name(plugin.context())) + ",\n";
     out += "  \"clips\": [";
     auto clips = plugin.clips();
     for (std::size_t i = 0; i < clips.size(); ++i) {
@@ -362,7 +457,7 @@ void describe(Session& session) {
     }
     out += "\n  ]\n}\n";
     std::fputs(out.c_str(), stdout);
-    session.check(plugin.unload(), "unload");
+    session.check(kOfxActionUnload, plugin.unload(), "unload");
 }
 
 void progress(int done, int total) {
@@ -374,55 +469,194 @@ void progress(int done, int total) {
     std::fflush(stderr);
 }
 
+// The images of one input: a still for every frame, or a sequence read frame by frame. Frames stay
+// loaded while a render may read them and are let go once it is done with them.
+class InputFrames {
+  public:
+    explicit InputFrames(std::string pattern) : pattern_(std::move(pattern)) {
+        frame_name(pattern_, 0, is_pattern_);
+    }
+
+    // The first frame: read now, so that a bad file stops the command before any render.
+    const tamsolen::host::ImageFile& open(int frame) {
+        const tamsolen::host::ImageFile* file = load(is_pattern_ ? frame : 0);
+        if (!file) throw Failure(error_);
+        return *file;
+    }
+
+    // The image at a time; null when there is none (the error says why). Called from inside the
+    // plug-in's actions: it never throws.
+    const Image* at(double time) noexcept {
+        try {
+            const tamsolen::host::ImageFile* file = load(is_pattern_ ? int(std::lround(time)) : 0);
+            return file ? &file->image : nullptr;
+        } catch (...) {
+            error_ = "cannot read " + pattern_;
+            return nullptr;
+        }
+    }
+
+    // Before a render: the frame must be there.
+    void require(int frame) {
+        if (!is_pattern_) return;
+        if (!load(frame)) throw Failure(error_);
+    }
+
+    // After a render: frames it did not read are let go (a still stays).
+    void forget_unused() {
+        if (!is_pattern_) return;
+        std::erase_if(frames_, [&](const auto& entry) { return !used_.count(entry.first); });
+        used_.clear();
+    }
+
+  private:
+    const tamsolen::host::ImageFile* load(int frame) {
+        used_.insert(frame);
+        auto it = frames_.find(frame);
+        if (it != frames_.end()) return &it->second;
+        bool unused = false;
+        auto file = tamsolen::host::read_image_file(frame_name(pattern_, frame, unused));
+        if (!file) {
+            error_ = file.error();
+            return nullptr;
+        }
+        return &frames_.emplace(frame, std::move(*file)).first->second;
+    }
+
+    std::string pattern_;
+    bool is_pattern_ = false;
+    std::map<int, tamsolen::host::ImageFile> frames_;
+    std::set<int> used_;
+    std::string error_;
+};
+
+struct Input {
+    std::string clip;
+    std::unique_ptr<InputFrames> frames;
+    int display_width = 0;
+    int display_height = 0;
+    tamsolen::host::Depth depth = tamsolen::host::Depth::Float;
+};
+
+// --input CLIP=IN names a clip when the plug-in has an input clip of that name; anything else is
+// a file for the source.
+std::vector<Input> connect_inputs(Instance& instance, const Options& o) {
+    const std::vector<std::string> clips = instance.input_clips();
+    auto is_input = [&](const std::string& name) {
+        return std::find(clips.begin(), clips.end(), name) != clips.end();
+    };
+    std::vector<Input> inputs;
+    for (const std::string& given : o.inputs) {
+        Input input;
+        input.clip = kOfxImageEffectSimpleSourceClipName;
+        std::string file = given;
+        if (std::size_t eq = given.find('='); eq != std::string::npos && is_input(given.substr(0, eq))) {
+            input.clip = given.substr(0, eq);
+            file = given.substr(eq + 1);
+        }
+        std::string names;
+        for (const auto& c : clips) {
+            if (!names.empty()) names += ", ";
+            names += c;
+        }
+        if (!is_input(input.clip))
+            throw Failure("the plug-in has no clip \"" + input.clip + "\" (its input clips: " +
+                          (names.empty() ? "none" : names) + "; give --input CLIP=FILE)");
+        for (const Input& other : inputs)
+            if (other.clip == input.clip) throw Failure("two inputs for the clip \"" + input.clip + "\"");
+        input.frames = std::make_unique<InputFrames>(file);
+        const tamsolen::host::ImageFile& first = input.frames->open(o.first);
+        input.display_width = first.display_width;
+        input.display_height = first.display_height;
+        input.depth = first.depth;
+        InputFrames* frames = input.frames.get();
+        instance.set_clip_source(input.clip, [frames](double time) { return frames->at(time); });
+        inputs.push_back(std::move(input));
+    }
+    for (const std::string& clip : clips) {
+        if (instance.clip_connected(clip) || instance.clip_props(clip).get_int(kOfxImageClipPropOptional))
+            continue;
+        throw Failure("the plug-in needs an image for its clip \"" + clip + "\" (give --input " + clip +
+                      "=FILE)");
+    }
+    return inputs;
+}
+
 void render(Session& session, const Options& o) {
-    Plugin& plugin = session.host().plugin(0);
-    session.load_and_describe(plugin, true);
+    Plugin& plugin = session.choose(o.plugin);
+    session.load_and_describe(plugin);
+    session.describe_in_context(plugin, o.context);
     std::unique_ptr<Instance> instance = plugin.create_instance();
     session.print_messages();
-    if (!instance) throw Failure("the plug-in refused to create an instance");
+    if (!instance) {
+        auto status = session.host().records().last_status(kOfxActionCreateInstance);
+        throw Failure("the plug-in refused to create an instance (" +
+                      tamsolen::host::status_name(status.value_or(kOfxStatFailed)) + ")");
+    }
 
-    bool input_is_pattern = false;
     bool output_is_pattern = false;
-    frame_name(o.input, o.first, input_is_pattern);
     frame_name(o.output, o.first, output_is_pattern);
     if (o.last > o.first && !output_is_pattern)
         throw Failure("--output must be a frame pattern such as out.%04d.exr to write several frames");
 
-    std::optional<Image> source;
-    auto load_source = [&](int frame) {
-        bool unused = false;
-        std::string path = frame_name(o.input, frame, unused);
-        auto image = tamsolen::host::read_image(path);
-        if (!image) throw Failure(image.error());
-        source = std::move(*image);
-        instance->set_clip_image(kOfxImageEffectSimpleSourceClipName, &*source);
-        instance->set_project_size(source->width(), source->height());
-    };
-    load_source(o.first);
+    std::vector<Input> inputs;
+    try {
+        inputs = connect_inputs(*instance, o);
+    } catch (const std::invalid_argument& e) {
+        throw Failure(e.what());
+    }
+    // The project is the picture of the first input, of the source when it has one.
+    const Input* main = inputs.empty() ? nullptr : &inputs.front();
+    for (const Input& input : inputs)
+        if (input.clip == kOfxImageEffectSimpleSourceClipName) main = &input;
+    const int width = main ? main->display_width : kDefaultProjectWidth;
+    const int height = main ? main->display_height : kDefaultProjectHeight;
+    instance->set_project_size(width, height);
+    instance->set_frame_range(o.first, o.last);
 
     try {
-        for (const Setting& s : o.settings) instance->set_from_text(s.name, s.value, s.frame);
+        bool transition_set = false;
+        for (const Setting& s : o.settings) {
+            instance->set_from_text(s.name, s.value, s.frame);
+            transition_set |= s.name == kOfxImageEffectTransitionParamName;
+        }
+        // A transition runs from the first frame to the last unless told otherwise.
+        if (plugin.context() == kOfxImageEffectContextTransition && !transition_set && o.last > o.first &&
+            instance->has_param(kOfxImageEffectTransitionParamName)) {
+            instance->set_key(kOfxImageEffectTransitionParamName, o.first, {0.0});
+            instance->set_key(kOfxImageEffectTransitionParamName, o.last, {1.0});
+        }
     } catch (const std::invalid_argument& e) {
         throw Failure(e.what());
     }
     session.print_messages();
 
+    tamsolen::host::WriteOptions write;
+    write.depth = o.depth;
+    if (!write.depth && main) write.depth = main->depth;
+    write.display = OfxRectI{0, 0, width, height};
+
     int total = o.last - o.first + 1;
     bool show_progress = total > kProgressFrames;
     auto start = std::chrono::steady_clock::now();
-    session.check(instance->begin_sequence(o.first, o.last), "begin the sequence");
+    session.check(kOfxImageEffectActionBeginSequenceRender, instance->begin_sequence(o.first, o.last),
+                  "begin the sequence");
     for (int frame = o.first; frame <= o.last; ++frame) {
-        if (input_is_pattern && frame != o.first) load_source(frame);
-        session.check(instance->render(frame), "render frame " + std::to_string(frame));
+        for (Input& input : inputs) input.frames->require(frame);
+        session.check(kOfxImageEffectActionRender, instance->render(frame),
+                      "render frame " + std::to_string(frame));
+        for (Input& input : inputs) input.frames->forget_unused();
         bool unused = false;
-        auto written = tamsolen::host::write_image(frame_name(o.output, frame, unused), instance->output());
+        auto written =
+            tamsolen::host::write_image(frame_name(o.output, frame, unused), instance->output(), write);
         if (!written) throw Failure(written.error());
         if (show_progress) progress(frame - o.first + 1, total);
     }
-    session.check(instance->end_sequence(o.first, o.last), "end the sequence");
+    session.check(kOfxImageEffectActionEndSequenceRender, instance->end_sequence(o.first, o.last),
+                  "end the sequence");
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     instance.reset();
-    session.check(plugin.unload(), "unload");
+    session.check(kOfxActionUnload, plugin.unload(), "unload");
     std::printf("rendered %d frame%s in %.3f s (%.2f frames per second)\n", total, total == 1 ? "" : "s",
                 seconds, seconds > 0 ? total / seconds : 0.0);
 }
@@ -430,15 +664,13 @@ void render(Session& session, const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // OpenCV reads this once, at its first image call: set it before any.
-    setenv("OPENCV_IO_ENABLE_OPENEXR", "1", 0);
     try {
         Options o = parse(argc, argv);
         Session session(o);
         if (o.list) {
             list(session);
         } else if (o.describe) {
-            describe(session);
+            describe(session, o);
         } else {
             render(session, o);
         }

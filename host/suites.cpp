@@ -286,6 +286,7 @@ const void* fetch_suite(OfxPropertySetHandle host, const char* name, int version
     if (suite == kOfxMemorySuite && version == 1) return &kMemorySuite;
     if (suite == kOfxMultiThreadSuite && version == 1) return &kThreadSuite;
     if (suite == kOfxInteractSuite && version == 1) return interact_suite();
+    if (suite == kOfxParametricParameterSuite && version == 1) return parametric_suite();
     return nullptr;
 }
 

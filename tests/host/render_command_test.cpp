@@ -61,7 +61,7 @@ class RenderCommand : public ::testing::Test {
 TEST_F(RenderCommand, ListsThePlugins) {
     CommandResult r = run({"--bundle", testing::kGainBundle, "--list"});
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out, "org.tamsolen.test.gain\tTest Gain\t1.2\n");
+    EXPECT_EQ(r.out, "org.tamsolen.test.gain\tTest Gain\t1.2\tfilter,general\n");
 }
 
 TEST_F(RenderCommand, DescribesClipsAndParametersAsJson) {

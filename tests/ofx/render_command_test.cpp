@@ -16,7 +16,7 @@ TEST_F(PluginCommand, ListsExactlyOnePlugin) {
     testing::CommandResult r =
         testing::run({TAMSOLEN_RENDER_COMMAND, "--bundle", testing::plugin_bundle, "--list"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "com.tamsolen.breath.v6\tTamsolen Breath 6.2.0\t6.2\n");
+    EXPECT_EQ(r.out, "com.tamsolen.breath.v6\tTamsolen Breath 6.2.0\t6.2\tfilter,general\n");
 }
 
 TEST_F(PluginCommand, DescribesTheClipsAndTheCommonOptions) {
