@@ -288,7 +288,9 @@ OfxRectI pixel_bounds(Effect& e, const OfxRectD& region) {
     const OfxRectD project = project_extent(e);
     OfxRectD r = region;
     auto sane = [](double v) { return std::isfinite(v) && std::abs(v) <= kMaxOutputSide; };
-    if (!sane(r.x1) || !sane(r.x2) || !sane(r.y1) || !sane(r.y2)) {
+    const bool fits = sane(r.x1) && sane(r.x2) && sane(r.y1) && sane(r.y2) &&
+                      (r.x2 - r.x1) * (r.y2 - r.y1) <= double(kMaxImagePixels);
+    if (!fits) {
         e.core->record_problem("region of definition too large for an image; the project's is used");
         r = project;
     }

@@ -22,6 +22,10 @@ namespace tamsolen::host {
 enum class Depth { Byte, Short, Half, Float };
 enum class Components { RGBA, RGB, Alpha };
 
+// The most pixels the host puts in one image (a 16384 x 16384 picture): beyond, a file or a region
+// of definition is taken for a mistake rather than exhaust the memory.
+constexpr long long kMaxImagePixels = 1LL << 28;
+
 struct PixelFormat {
     Depth depth = Depth::Float;
     Components components = Components::RGBA;

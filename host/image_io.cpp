@@ -59,6 +59,9 @@ std::expected<ImageFile, std::string> read_image_file(const std::string& path) {
     const oiio::ImageSpec& spec = in->spec();
     if (spec.width <= 0 || spec.height <= 0 || spec.depth != 1 || spec.nchannels < 1)
         return std::unexpected("cannot use image " + path + ": it holds no flat picture");
+    if (static_cast<long long>(spec.width) * spec.height > kMaxImagePixels)
+        return std::unexpected("cannot use image " + path + ": " + std::to_string(spec.width) + " x " +
+                               std::to_string(spec.height) + " pixels is more than the host holds");
 
     ImageFile file;
     switch (spec.format.basetype) {

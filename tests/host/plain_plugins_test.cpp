@@ -292,6 +292,15 @@ TEST(PlainGrow, AnOutputLargerThanTheSourceFollowsTheRegionOfDefinition) {
             });
         EXPECT_TRUE(same_picture(instance->output(), expected, 0.0f)) << "border " << border;
     }
+    EXPECT_TRUE(host.records().problems.empty());
+
+    // A region no image could hold is taken for a mistake: the output is the project's.
+    instance->set_project_size(20, 10);
+    instance->set_value("border", {20000});
+    ASSERT_EQ(instance->render(0), kOfxStatOK);
+    EXPECT_TRUE(same_picture(instance->output(), source, 0.0f));
+    ASSERT_EQ(host.records().problems.size(), 1u);
+    EXPECT_NE(host.records().problems[0].find("region of definition too large"), std::string::npos);
 }
 
 TEST(PlainFrameHold, TheImageFetchedAtAnotherTimeIsThatFrame) {
