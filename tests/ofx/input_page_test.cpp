@@ -444,6 +444,15 @@ TEST_P(CameraRender, TheChosenProfileReachesThePicture) {
     EXPECT_TRUE(host_->records().messages.empty());
 }
 
+// The slider's unit is a quarter stop, whatever the source.
+TEST_P(CameraRender, TheExposureCompensationMovesInQuarterStops) {
+    instance_->set_value("cameraExposureComp", {2});
+    std::vector<float> expected = source_floats(false);
+    for (size_t i = 0; i < expected.size(); ++i)
+        if (i % 4 != 3) expected[i] *= std::sqrt(2.0f);
+    EXPECT_LE(worst(render(), expected), 1e-5f);
+}
+
 TEST_P(CameraRender, AMissingProfileFileWarnsOnceAndAFileLaterInPlaceIsPickedUp) {
     std::filesystem::remove(lut_of("arri-alexa-negative"));
     choose(1, 1, 2);
