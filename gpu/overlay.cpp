@@ -48,6 +48,7 @@ void OverlayKernel::set_destination(const std::shared_ptr<TextureHolder>& destin
 }
 
 void OverlayKernel::set_overlay(const std::shared_ptr<TextureHolder>& overlay) {
+    if (overlay == overlay_) return;
     overlay_ = overlay;
     resized_.reset();
     resize_overlay();
@@ -67,6 +68,8 @@ void OverlayKernel::resize_overlay() {
     const size_t wd = destination->get_width(), hd = destination->get_height();
     const size_t wo = overlay_->get_width(), ho = overlay_->get_height();
     if (wd == 0 || hd == 0 || wo == 0 || ho == 0) return;
+    // The fit depends on the sizes alone: a new destination of the same size keeps it.
+    if (resized_ && fitted_for_ == Fit{overlay_.get(), wd, hd}) return;
 
     // The axis that limits the scale takes the frame's size exactly and the other one its share, in
     // integers: a floating scale can fall a hair short and lose a whole row or column.
@@ -88,6 +91,7 @@ void OverlayKernel::resize_overlay() {
     resample.process();
     // Centred along both axes: the one that fits exactly gets 0.
     offset_ = {float(wd - wr) * 0.5f, float(hd - hr) * 0.5f};
+    fitted_for_ = {overlay_.get(), wd, hd};
 }
 
 }  // namespace tamsolen

@@ -2,7 +2,8 @@
 
 // Draws an overlay image over the frame ("kernel_overlay_image"). The overlay is scaled uniformly to
 // the largest size that fits inside the destination, resampled once into a fitted copy, and centred.
-// The copy is refitted only when the overlay or the destination changes.
+// The copy is refitted only when the overlay or the destination's size changes. Without an overlay
+// the frame passes through.
 
 #include <array>
 #include <memory>
@@ -51,11 +52,19 @@ class OverlayKernel : public Kernel {
     std::array<float, 2> get_offset() const { return offset_; }
 
   private:
+    // What the fitted copy was made for.
+    struct Fit {
+        const TextureHolder* overlay = nullptr;
+        size_t width = 0, height = 0;
+        bool operator==(const Fit&) const = default;
+    };
+
     std::shared_ptr<TextureHolder> overlay_;
     std::shared_ptr<TextureHolder> resized_;
     ResampleKernel::Mode interpolation_;
     Options options_;
     std::array<float, 2> offset_{};
+    Fit fitted_for_;
 };
 
 }  // namespace tamsolen

@@ -56,6 +56,7 @@ size_t bytes_per_component(TextureDesc::PixelFormat format) {
         case TextureDesc::rgba16uint:
             return 2;
         case TextureDesc::rgba8uint:
+        case TextureDesc::rgba8unorm:
             return 1;
         default:
             return 4;

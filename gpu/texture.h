@@ -21,6 +21,9 @@ struct TextureDesc {
         rgba8uint = 2,
         rgba16uint = 3,
         rgba32uint = 4,
+        // Eight bits a channel read as 0..1 without a transfer curve: images kept at their own
+        // precision.
+        rgba8unorm = 5,
     };
     enum Type : int32_t {
         i1d = 0,
@@ -45,7 +48,7 @@ struct TextureDesc {
 bool operator==(const TextureDesc& a, const TextureDesc& b);
 bool operator!=(const TextureDesc& a, const TextureDesc& b);
 
-// Bytes of one component: 2 for the 16-bit formats, 1 for rgba8uint, else 4.
+// Bytes of one component: 2 for the 16-bit formats, 1 for the 8-bit ones, else 4.
 size_t bytes_per_component(TextureDesc::PixelFormat format);
 
 // The largest texture a device accepts, per axis.

@@ -77,7 +77,30 @@ class TextureInput : public Command {
                                   static_cast<unsigned long long>(size->height), limit.width, limit.height));
     }
 
-    Error load_from_image(const std::vector<uint8_t>& buffer) {
+    // The decoded 8-bit RGBA pixels as an 8-bit texture, its samples read as value / 255.
+    Error load_8bit(const cv::Mat& rgba) {
+        try {
+            TextureDesc desc;
+            desc.width = size_t(rgba.cols);
+            desc.height = size_t(rgba.rows);
+            desc.channels = kChannels;
+            desc.pixel_format = TextureDesc::rgba8unorm;
+            desc.type = desc.height == 1 ? TextureDesc::i1d : TextureDesc::i2d;
+            desc.mem_flags = MemoryDesc::read_write;
+            // The texel bytes go through the float pointer of the upload as they are.
+            auto made =
+                TextureHolder::Make(get_command_queue(), desc, reinterpret_cast<const float*>(rgba.data));
+            if (!made) return Error(CommonError::not_supported, error_string("%s", kTextureNotCreated));
+            texture = std::move(made);
+            return Error::ok();
+        } catch (const std::exception& e) {
+            return Error(CommonError::exception, e.what());
+        }
+    }
+
+    Error load_from_image(
+        const std::vector<uint8_t>& buffer,
+        tamsolen::TextureInput::Precision precision = tamsolen::TextureInput::Precision::float32) {
         if (Error e = check_declared_size(buffer)) return e;
         try {
             const cv::Mat decoded = cv::imdecode(buffer, cv::IMREAD_UNCHANGED);
@@ -104,6 +127,10 @@ class TextureInput : public Command {
             // fails in it); the others are scaled to float first, so their alpha becomes 1.
             if (depth == CV_8U || depth == CV_16U || depth == CV_32F) {
                 cv::cvtColor(decoded, rgba, code);
+                if (depth == CV_8U && precision == tamsolen::TextureInput::Precision::as_decoded) {
+                    if (!rgba.isContinuous()) rgba = rgba.clone();
+                    return load_8bit(rgba);
+                }
                 rgba.convertTo(pixels, CV_32F, scale);
             } else {
                 cv::Mat scaled;
@@ -154,6 +181,9 @@ const std::shared_ptr<TextureHolder>& TextureInput::get_texture() const {
 
 Error TextureInput::load_from_image(const std::vector<uint8_t>& buffer) {
     return impl_->load_from_image(buffer);
+}
+Error TextureInput::load_from_image(const std::vector<uint8_t>& buffer, Precision precision) {
+    return impl_->load_from_image(buffer, precision);
 }
 Error TextureInput::load_from_image(const uint8_t* buffer, size_t length) {
     return load_from_image(buffer ? std::vector<uint8_t>(buffer, buffer + length) : std::vector<uint8_t>());

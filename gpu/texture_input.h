@@ -16,9 +16,14 @@ class TextureInput;
 }
 
 // Turns encoded images and RGBA float arrays into 4-channel 32-bit float textures on one command
-// queue. Each successful load replaces the current texture; a failed one keeps it.
+// queue (8-bit images may keep their eight bits). Each successful load replaces the current texture; a failed
+// one keeps it.
 class TextureInput {
   public:
+    // What an image's samples become: always 32-bit floats, or kept at eight bits a channel where
+    // the image has no more (8-bit images then make 8-bit textures read as 0..1).
+    enum class Precision { float32, as_decoded };
+
     explicit TextureInput(const void* command_queue);
 
     virtual std::shared_ptr<TextureHolder>& get_texture();
@@ -27,6 +32,7 @@ class TextureInput {
     // image whose header declares a size beyond the texture limits is refused before decoding.
     virtual Error load_from_image(const std::vector<uint8_t>& buffer);
     virtual Error load_from_image(const uint8_t* buffer, size_t length);
+    Error load_from_image(const std::vector<uint8_t>& buffer, Precision precision);
     // width × height × depth RGBA entries: 3D from depth 2, else 1D for one row, else 2D.
     virtual Error load_from_data(const std::vector<float>& data, size_t width, size_t height, size_t depth);
     virtual Error load_from_data(const std::vector<float>& data, size_t width, size_t height);

@@ -31,6 +31,9 @@ bool to_native(TextureDesc::PixelFormat format, mtl::PixelFormat& native) {
         case TextureDesc::rgba8uint:
             native = mtl::PixelFormat::RGBA8Unorm_sRGB;
             return true;
+        case TextureDesc::rgba8unorm:
+            native = mtl::PixelFormat::RGBA8Unorm;
+            return true;
         case TextureDesc::rgba16uint:
             native = mtl::PixelFormat::RGBA16Uint;
             return true;
@@ -52,6 +55,8 @@ TextureDesc::PixelFormat from_native(mtl::PixelFormat format) {
         case mtl::PixelFormat::BGRA8Unorm:
         case mtl::PixelFormat::BGRA8Unorm_sRGB:
             return TextureDesc::rgba8uint;
+        case mtl::PixelFormat::RGBA8Unorm:
+            return TextureDesc::rgba8unorm;
         case mtl::PixelFormat::RGBA16Uint:
             return TextureDesc::rgba16uint;
         case mtl::PixelFormat::RGBA32Uint:

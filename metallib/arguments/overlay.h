@@ -16,8 +16,8 @@ struct OverlayImage {
     static constexpr ValueArgument<bool> premultiplied{4, "premultiplied"};
     static constexpr ValueArgument<bool> use_alpha{5, "use_alpha"};
     static constexpr ValueArgument<float2> offset{6, "offset"};  // in texels
-    static constexpr auto reflection =
-        reflect(source, destination, overlay, opacity, premultiplied, use_alpha, offset);
+    // The overlay and its settings are bound only with an overlay: a dispatch need not bind them.
+    static constexpr auto reflection = reflect(source, destination);
 };
 
 }  // namespace tsln::kl::args

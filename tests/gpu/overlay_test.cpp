@@ -1,5 +1,6 @@
 // The overlay pass: fitting keeps the aspect ratio and centres the fitted copy, refits on a new
-// overlay or destination only, and draws the copy over the frame.
+// overlay or destination size only, draws the copy over the frame, and passes the frame through
+// without an overlay.
 #include "gpu/overlay.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +57,8 @@ TEST_F(OverlayTest, FitsInsideTheFrameAndCentres) {
 TEST_F(OverlayTest, FitsOnlyWithBothTexturesAndRefitsOnChange) {
     OverlayKernel p(q(), {1.0f, false, true}, ResampleKernel::bicubic, false, kInstalledLibrary);
     EXPECT_FALSE(p.get_resized());
-    p.set_overlay(constant(40, 20, 1, 1, 1, 1));
+    const auto overlay = constant(40, 20, 1, 1, 1, 1);
+    p.set_overlay(overlay);
     EXPECT_FALSE(p.get_resized());
     p.set_destination(frame_desc(80, 80).make(q()));
     ASSERT_TRUE(p.get_resized());
@@ -72,8 +74,56 @@ TEST_F(OverlayTest, FitsOnlyWithBothTexturesAndRefitsOnChange) {
     EXPECT_EQ(p.get_resized()->get_width(), 40u);
     EXPECT_EQ(p.get_offset(), (std::array<float, 2>{30, 0}));
 
+    // Another destination of the same size, and the same overlay again, keep the fitted copy.
+    const auto refitted = p.get_resized();
+    p.set_destination(frame_desc(100, 20).make(q()));
+    EXPECT_EQ(p.get_resized(), refitted);
+    p.set_overlay(overlay);
+    EXPECT_EQ(p.get_resized(), refitted);
+    p.set_overlay(constant(40, 20, 1, 1, 1, 1));
+    EXPECT_NE(p.get_resized(), refitted);  // a new overlay is fitted anew
+
     p.set_overlay(nullptr);
     EXPECT_FALSE(p.get_resized());
+}
+
+// Without an overlay nothing beyond the two frames is bound: the dispatch must not need the
+// overlay's arguments, and the frame passes unchanged.
+TEST_F(OverlayTest, WithoutAnOverlayTheFramePassesThrough) {
+    std::vector<float> pixels;
+    for (int i = 0; i < 6 * 4; ++i) pixels.insert(pixels.end(), {i * 0.04f, 0.5f, 1.0f - i * 0.04f, 0.75f});
+    auto source = texture(6, 4, pixels);
+    auto destination = frame_desc(6, 4).make(q());
+    OverlayKernel p(q(), source, destination, nullptr, {1.0f, true, false}, ResampleKernel::bicubic, false,
+                    kInstalledLibrary);
+    ASSERT_NO_THROW(p.process());
+    EXPECT_EQ(floats_of(destination), pixels);
+    // In place as well.
+    ASSERT_NO_THROW(p.process(source, source));
+    EXPECT_EQ(floats_of(source), pixels);
+}
+
+// A premultiplied overlay is laid over by its alpha: where it is transparent the frame shows.
+TEST_F(OverlayTest, PremultipliedOverlayCoversOnlyWhereItIsOpaque) {
+    std::vector<float> overlay(4 * 4 * 4, 0.0f);
+    for (size_t y = 0; y < 4; ++y) {
+        float* v = &overlay[(y * 4 + 1) * 4];  // column 1 opaque white, the rest transparent
+        v[0] = v[1] = v[2] = v[3] = 1.0f;
+    }
+    auto source = constant(4, 4, 0.25f, 0.5f, 0.75f, 1.0f);
+    auto destination = frame_desc(4, 4).make(q());
+    OverlayKernel p(q(), source, destination, texture(4, 4, overlay), {1.0f, true, false},
+                    ResampleKernel::bilinear, false, kInstalledLibrary);
+    p.process();
+    const auto out = floats_of(destination);
+    for (size_t x = 0; x < 4; ++x) {
+        const float* v = &out[(2 * 4 + x) * 4];
+        if (x == 1)
+            EXPECT_EQ((std::array<float, 3>{v[0], v[1], v[2]}), (std::array<float, 3>{1, 1, 1}));
+        else
+            EXPECT_EQ((std::array<float, 3>{v[0], v[1], v[2]}), (std::array<float, 3>{0.25f, 0.5f, 0.75f}))
+                << x;
+    }
 }
 
 TEST_F(OverlayTest, DrawsTheFittedCopyOverTheFrame) {

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "gpu/pass_kernel.h"
 #include "gpu_fixture.h"
+#include "installed_library.h"
 
 using namespace tamsolen;
 
@@ -105,6 +107,30 @@ TEST_F(TextureInputTest, AnImageBeyondTheTextureLimitIsRefusedFromItsHeader) {
     EXPECT_EQ(input.load_from_image(png_header(4, 100000)).value(), 300);
     // A header within the limits goes on to the decoder, which finds no picture.
     EXPECT_EQ(input.load_from_image(png_header(4, 4)).value(), 400);
+}
+
+// Kept at their own precision, 8-bit images hold a quarter of the float texture's bytes and read as
+// value / 255; images of more bits still become floats.
+TEST_F(TextureInputTest, EightBitImagesCanKeepTheirEightBits) {
+    TextureInput input(q());
+    const cv::Mat bgra(2, 3, CV_8UC4, cv::Scalar(0, 128, 255, 129));  // blue, green, red, alpha
+    ASSERT_FALSE(input.load_from_image(encoded(bgra, ".png"), TextureInput::Precision::as_decoded));
+    const auto texture = input.get_texture();
+    EXPECT_EQ(texture->get_pixel_format(), TextureDesc::rgba8unorm);
+    EXPECT_EQ(texture->get_length(), 2u * 3u * 4u);
+
+    TextureDesc wide;
+    wide.width = 3;
+    wide.height = 2;
+    auto floats = wide.make(q());
+    PassKernel(q(), texture, floats, true, test::kInstalledLibrary).process();
+    const auto v = contents(floats);
+    EXPECT_EQ((std::vector<float>(v.begin(), v.begin() + 4)),
+              (std::vector<float>{1.0f, 128.0f / 255.0f, 0.0f, 129.0f / 255.0f}));
+
+    ASSERT_FALSE(input.load_from_image(encoded(cv::Mat(2, 2, CV_16UC4, cv::Scalar(1, 2, 3, 4)), ".png"),
+                                       TextureInput::Precision::as_decoded));
+    EXPECT_EQ(input.get_texture()->get_pixel_format(), TextureDesc::rgba32float);
 }
 
 TEST_F(TextureInputTest, DataShapesTheTexture) {

@@ -59,11 +59,9 @@ TEST(TextureDesc, LengthCountsBytesPerComponent) {
         TextureDesc::PixelFormat format;
         size_t bytes;
     };
-    const Case cases[] = {{TextureDesc::rgba16float, 2},
-                          {TextureDesc::rgba32float, 4},
-                          {TextureDesc::rgba8uint, 1},
-                          {TextureDesc::rgba16uint, 2},
-                          {TextureDesc::rgba32uint, 4}};
+    const Case cases[] = {{TextureDesc::rgba16float, 2}, {TextureDesc::rgba32float, 4},
+                          {TextureDesc::rgba8uint, 1},   {TextureDesc::rgba16uint, 2},
+                          {TextureDesc::rgba32uint, 4},  {TextureDesc::rgba8unorm, 1}};
     for (const auto& c : cases) EXPECT_EQ(bytes_per_component(c.format), c.bytes);
 }
 
@@ -139,6 +137,7 @@ TEST_F(TextureHolderTest, CreatesEveryPixelFormatAndType) {
         {desc(8, 1, 1, TextureDesc::rgba32float, TextureDesc::i1d), mtl::PixelFormat::RGBA32Float,
          mtl::TextureType::Type1D},
         {desc(8, 8, 1, TextureDesc::rgba8uint), mtl::PixelFormat::RGBA8Unorm_sRGB, mtl::TextureType::Type2D},
+        {desc(8, 8, 1, TextureDesc::rgba8unorm), mtl::PixelFormat::RGBA8Unorm, mtl::TextureType::Type2D},
         {desc(4, 4, 4, TextureDesc::rgba16uint, TextureDesc::i3d), mtl::PixelFormat::RGBA16Uint,
          mtl::TextureType::Type3D},
         {desc(8, 8, 1, TextureDesc::rgba32uint), mtl::PixelFormat::RGBA32Uint, mtl::TextureType::Type2D},
