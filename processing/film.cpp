@@ -4,6 +4,8 @@
 
 namespace tamsolen::processor {
 
+using Output = State::Output;
+
 bool look_on(const State& s) {
     return s.input.ca_reduction.enabled || s.expand.enabled || s.print.enabled ||
            s.print.color_head.enabled || s.film.enabled || s.grain.enabled || s.bloom.enabled ||
@@ -132,6 +134,32 @@ Post::Post(const void* command_queue, const State& state, const std::shared_ptr<
                                                               wait_until_completed, library_path);
         add(gate_weave_kernel, true, false);
     }
+    const Output& output = state.output;
+    if (output.false_colors.present || output.clipping_colors.present) {
+        const auto& input = state.input;
+        if (input.camera.present && input.present) {
+            input_transform =
+                std::make_shared<StreamTransform>(command_queue, nullptr, nullptr, input.space,
+                                                  TSLN_FromStream, 1.0f, wait_until_completed, library_path);
+            output_transform =
+                std::make_shared<StreamTransform>(command_queue, nullptr, nullptr, input.space, TSLN_ToStream,
+                                                  1.0f, wait_until_completed, library_path);
+            add(input_transform, true, true);
+        }
+        // Both read only the texel they write (the legends come from images of their own), so they
+        // run in place; the in-place flag steers only nested chains.
+        if (output.false_colors.present) {
+            false_colors_kernel = std::make_shared<FalseColorsKernel>(command_queue, source, nullptr,
+                                                                      wait_until_completed, library_path);
+            add(false_colors_kernel, true, false);
+        }
+        if (output.clipping_colors.present) {
+            clipping_colors_kernel = std::make_shared<ClippingColorsKernel>(
+                command_queue, source, nullptr, wait_until_completed, library_path);
+            add(clipping_colors_kernel, true, true);
+        }
+        if (output_transform) add(output_transform, true, true);
+    }
 }
 
 void Post::update_state(const State& state) {
@@ -139,6 +167,22 @@ void Post::update_state(const State& state) {
     if (output_blend_kernel) output_blend_kernel->update_state(state);
     // The weave keeps the state it was built with: a chain lives for one render.
     set_enable(gate_weave_kernel, state.gate_weave.enabled);
+    // Each monitoring view switches the transforms around it; the clipping view, present in every
+    // state, comes last and so has the last word on them.
+    const Output& output = state.output;
+    if (false_colors_kernel) {
+        false_colors_kernel->update_options({output.false_colors.scale_enabled});
+        set_enable(false_colors_kernel, output.false_colors.enabled);
+        set_enable(input_transform, output.false_colors.enabled);
+        set_enable(output_transform, output.false_colors.enabled);
+    }
+    if (clipping_colors_kernel) {
+        clipping_colors_kernel->update_options(
+            {output.clipping_colors.low_level, output.clipping_colors.high_level});
+        set_enable(clipping_colors_kernel, output.clipping_colors.enabled);
+        set_enable(input_transform, output.clipping_colors.enabled);
+        set_enable(output_transform, output.clipping_colors.enabled);
+    }
 }
 
 void Post::set_input(const std::shared_ptr<TextureHolder>& input) {

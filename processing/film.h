@@ -14,7 +14,9 @@
 #include "gpu/stream_transform.h"
 #include "processing/passes/camera_exposure_comp.h"
 #include "processing/passes/camera_profile.h"
+#include "processing/passes/clipping_colors.h"
 #include "processing/passes/color_head.h"
+#include "processing/passes/false_colors.h"
 #include "processing/passes/film_compression.h"
 #include "processing/passes/film_expand.h"
 #include "processing/passes/film_print.h"
@@ -73,7 +75,12 @@ class Post : public Filter {
     // Hands the frame to the output blend when the chain holds one.
     void set_input(const std::shared_ptr<TextureHolder>& input);
 
-    // Members in declaration order; null for a pass the chain does not hold.
+    // Members in declaration order; null for a pass the chain does not hold. The two transforms
+    // take the monitoring passes into the working space and back.
+    std::shared_ptr<StreamTransform> input_transform;
+    std::shared_ptr<StreamTransform> output_transform;
+    std::shared_ptr<FalseColorsKernel> false_colors_kernel;
+    std::shared_ptr<ClippingColorsKernel> clipping_colors_kernel;
     std::shared_ptr<OutputBlendKernel> output_blend_kernel;
     std::shared_ptr<GateWeaveKernel> gate_weave_kernel;
 };

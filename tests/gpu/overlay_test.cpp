@@ -156,6 +156,10 @@ TEST_F(OverlayTest, OverlayAlphaAndOpacityMix) {
     p.set_options({0.5f, false, false});
     p.process();
     EXPECT_EQ(floats_of(destination)[0], 0.5f);
+    // ... and only where the overlay is not transparent.
+    p.set_overlay(constant(4, 4, 1, 1, 1, 0));
+    p.process();
+    EXPECT_EQ(floats_of(destination)[0], 0.0f);
 }
 
 }  // namespace

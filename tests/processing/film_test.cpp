@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gpu/gpu_fixture.h"
+#include "state/defaults.h"
 
 using namespace tamsolen;
 
@@ -103,6 +104,100 @@ TEST_F(FilmTest, TheColourSpaceTransformsRunOnlyWhileAPageOfTheLookIsOn) {
         EXPECT_EQ(film.base->is_enable(film.base->input_transform), c.input_active);
         EXPECT_EQ(film.base->is_enable(film.base->output_transform), c.output_active);
     }
+}
+
+// Every post chain holds the clipping indication, whose record every state has; it runs only while
+// its switch is on, with the levels of the state.
+TEST_F(FilmTest, EveryPostChainHoldsTheClippingIndication) {
+    processor::Film film(q(), no_pages(), false, nullptr, nullptr, {}, false, kLibrary);
+    const auto& post = *film.post;
+    ASSERT_TRUE(post.clipping_colors_kernel);
+    EXPECT_FALSE(post.false_colors_kernel);
+    EXPECT_FALSE(post.input_transform);
+    EXPECT_FALSE(post.is_enable(post.clipping_colors_kernel));
+
+    ClippingColorsKernel fresh(q(), nullptr, nullptr, false, kLibrary);
+    EXPECT_EQ(fresh.get_options().low, 0.0f);
+    EXPECT_EQ(fresh.get_options().high, 1.0f);
+    EXPECT_EQ(post.clipping_colors_kernel->get_options().low, 5.0f / 255.0f);
+    EXPECT_EQ(post.clipping_colors_kernel->get_options().high, 250.0f / 255.0f);
+    EXPECT_EQ(post.clipping_colors_kernel->get_options().low, 0.019607844f);
+    EXPECT_EQ(post.clipping_colors_kernel->get_options().high, 0.98039216f);
+
+    State on = no_pages();
+    on.output.clipping_colors.enabled = true;
+    film.update_state(on);
+    EXPECT_TRUE(post.is_enable(post.clipping_colors_kernel));
+}
+
+// The monitoring passes join after the output blend and the gate weave; with the camera part of the
+// input page they run between the two transforms, which the clipping switch has the last word on.
+TEST_F(FilmTest, MonitoringPassesRunBetweenTheTransformsAtTheEndOfThePostChain) {
+    State s = no_pages();
+    s.output.present = true;
+    s.gate_weave.present = true;
+    s.output.false_colors.present = true;
+    s.input.present = true;
+    s.input.camera.present = true;
+    processor::Film film(q(), s, false, nullptr, nullptr, {}, false, kLibrary);
+    const auto& post = *film.post;
+    ASSERT_TRUE(post.false_colors_kernel && post.clipping_colors_kernel && post.input_transform &&
+                post.output_transform);
+    EXPECT_EQ(post.get_index_of(post.output_blend_kernel), 0);
+    EXPECT_EQ(post.get_index_of(post.gate_weave_kernel), 1);
+    EXPECT_EQ(post.get_index_of(post.input_transform), 2);
+    EXPECT_EQ(post.get_index_of(post.false_colors_kernel), 3);
+    EXPECT_EQ(post.get_index_of(post.clipping_colors_kernel), 4);
+    EXPECT_EQ(post.get_index_of(post.output_transform), 5);
+    EXPECT_EQ(post.input_transform->get_direction(), TSLN_FromStream);
+    EXPECT_EQ(post.output_transform->get_direction(), TSLN_ToStream);
+    EXPECT_TRUE(post.false_colors_kernel->get_scale_enabled());
+
+    struct Case {
+        const char* name;
+        bool false_colors, clipping;
+        bool transforms;
+    };
+    for (const Case c :
+         {Case{"both off", false, false, false}, Case{"false colours only", true, false, false},
+          Case{"clipping only", false, true, true}, Case{"both on", true, true, true}}) {
+        SCOPED_TRACE(c.name);
+        State u = s;
+        u.output.false_colors.enabled = c.false_colors;
+        u.output.clipping_colors.enabled = c.clipping;
+        film.update_state(u);
+        EXPECT_EQ(post.is_enable(post.false_colors_kernel), c.false_colors);
+        EXPECT_EQ(post.is_enable(post.clipping_colors_kernel), c.clipping);
+        EXPECT_EQ(post.is_enable(post.input_transform), c.transforms);
+        EXPECT_EQ(post.is_enable(post.output_transform), c.transforms);
+    }
+    State u = s;
+    u.output.false_colors.scale_enabled = false;
+    film.update_state(u);
+    EXPECT_FALSE(post.false_colors_kernel->get_scale_enabled());
+}
+
+// A whole film with false colours on gives every texel of a grey frame its zone's colour, legends
+// aside (they lie at the frame's left edge).
+TEST_F(FilmTest, FalseColoursReachTheFilmsOutput) {
+    State s = look_off(no_pages());
+    s.output.false_colors.present = true;
+    s.output.false_colors.enabled = true;
+    std::vector<float> pixels;
+    for (int i = 0; i < 64 * 36; ++i) pixels.insert(pixels.end(), {0.5f, 0.5f, 0.5f, 1.0f});
+    auto source = frame(pixels, 64, 36);
+    auto destination = frame({}, 64, 36);
+    processor::Film film(q(), s, false, nullptr, nullptr, {}, false, kLibrary);
+    film.set_source(source);
+    film.set_destination(destination);
+    film.process();
+    std::vector<float> out;
+    ASSERT_FALSE(destination->get_contents(out));
+    const auto& mid = Defaults::false_color_map[8];
+    const float* far_right = &out[(18 * 64 + 60) * 4];
+    EXPECT_EQ(far_right[0], mid[0]);
+    EXPECT_EQ(far_right[1], mid[1]);
+    EXPECT_EQ(far_right[2], mid[2]);
 }
 
 }  // namespace
