@@ -419,6 +419,8 @@ OfxStatus param_define(OfxParamSetHandle set_handle, const char* type, const cha
                                                                 : nullptr;
     if (animation && e.core->host_props.get_int(animation) == 1)
         p->props.define(kOfxParamPropAnimates, Property::of_ints({1}));
+    if (e.core->options.native_overlay_params.count(name))
+        p->props.set_int(kOfxParamPropHasHostOverlayHandle, 1);
     if (props) *props = p->props.handle();
     e.params.push_back(std::move(p));
     return kOfxStatOK;

@@ -4,6 +4,9 @@
 #include "ofx/pages/film_print.h"
 #include "ofx/pages/gate_weave.h"
 #include "ofx/pages/input.h"
+#include "ofx/pages/monitor_colors.h"
+#include "ofx/pages/output.h"
+#include "ofx/pages/vignette.h"
 
 namespace tamsolen::ofx {
 
@@ -19,6 +22,10 @@ std::shared_ptr<EffectContext> make_context(plugin::Page page, plugin::Group gro
         return std::make_shared<FilmBreathContext>(group, group2, user, effect);
     if (page == plugin::Page::gate_weave)
         return std::make_shared<GateWeaveContext>(group, group2, user, effect);
+    if (page == plugin::Page::vignette) return std::make_shared<VignetteContext>(group, group2, user, effect);
+    if (page == plugin::Page::monitor_colors)
+        return std::make_shared<MonitorColorsContext>(group, group2, user, effect);
+    if (page == plugin::Page::output) return std::make_shared<OutputContext>(group, group2, user, effect);
     // Each page's class is made here by its Page, with std::make_shared<...>(group, group2, user,
     // effect); the halation page also takes plugin::halation_hides_blue_compensation(group). A page
     // whose class is not part of this build has no context.

@@ -9,6 +9,7 @@
 #include "gpu/installation.h"
 #include "ofx/contexts.h"
 #include "ofx/plugin_instance.h"
+#include "ofx/position_interact.h"
 #include "ofx/registration.h"
 #include "state/defaults.h"
 
@@ -142,6 +143,10 @@ void Factory::describe(OFX::ImageEffectDescriptor& descriptor) {
     descriptor.addSupportedContext(OFX::eContextFilter);
     descriptor.addSupportedContext(OFX::eContextGeneral);
     descriptor.addSupportedBitDepth(OFX::eBitDepthFloat);
+    // The interact drags the vignette centre: without the vignette page there is nothing to drag,
+    // and every interact would fail to find its parameter.
+    if (plugin::has_page(group_, plugin::Page::vignette))
+        descriptor.setOverlayInteractDescriptor(new VignetteCenterOverlay);
     descriptor.setSingleInstance(false);
     descriptor.setHostFrameThreading(true);
     descriptor.setTemporalClipAccess(false);

@@ -24,6 +24,13 @@ SelectorOptions options_of(const Parameter& p) {
     return has(p, from_profiles) ? SelectorOptions::profiles : SelectorOptions::fixed;
 }
 
+void set_labels(const Parameter& p, OFX::ParamDescriptor& param) {
+    if (p.labels.short_label)
+        param.setLabels(p.labels.label, p.labels.short_label, p.labels.long_label);
+    else
+        param.setLabel(p.labels.label);
+}
+
 void finish(const Parameter& p, OFX::ParamDescriptor& param) {
     if (has(p, secret)) param.setIsSecret(true);
     if (p.available && !p.available()) {
@@ -109,6 +116,20 @@ void describe_one(const Parameter& p, OFX::ImageEffectDescriptor& descriptor, OF
             if (listed) listed->addChild(*param);
             return finish(p, *param);
         }
+        case Kind::position: {
+            OFX::Double2DParamDescriptor* param = descriptor.defineDouble2DParam(p.name);
+            set_labels(p, *param);
+            if (p.hint) param->setHint(p.hint);
+            const State::Position::Coord coord = default_of<State::Position::Coord>(p, defaults);
+            param->setDefault(coord.x, coord.y);
+            param->setDoubleType(OFX::eDoubleTypeXYAbsolute);
+            param->setDefaultCoordinateSystem(OFX::eCoordinatesNormalised);
+            if (param->getHostHasNativeOverlayHandle()) param->setUseHostNativeOverlayHandle(true);
+            if (has(p, fixed)) param->setAnimates(false);
+            if (parent) param->setParent(*parent);
+            if (listed) listed->addChild(*param);
+            return finish(p, *param);
+        }
         case Kind::push_button: {
             OFX::PushButtonParamDescriptor* param = descriptor.definePushButtonParam(p.name);
             param->setLabels(p.labels.label, p.labels.short_label, p.labels.long_label);
@@ -142,6 +163,8 @@ OFX::Param* fetch_one(OFX::ImageEffect& effect, const Parameter& p) {
             return effect.fetchStringParam(p.name);
         case Kind::push_button:
             return effect.fetchPushButtonParam(p.name);
+        case Kind::position:
+            return effect.fetchDouble2DParam(p.name);
     }
     return nullptr;
 }
@@ -175,6 +198,15 @@ void update_one(const Parameter& p, const OFX::Param* fetched, State& state, dou
             else if (has(p, off_when_missing))
                 std::get<BoolValue>(p.value)(state) = false;
             return;
+        case Kind::position:
+            if (const auto* param = static_cast<const OFX::Double2DParam*>(fetched)) {
+                double x = 0, y = 0;
+                param->getValueAtTime(time, x, y);
+                State::Position::Coord& coord = std::get<PointValue>(p.value)(state);
+                coord.x = static_cast<float>(x);
+                coord.y = static_cast<float>(y);
+            }
+            return;
         case Kind::group:
         case Kind::int_value:
         case Kind::string_choice:
@@ -206,6 +238,7 @@ void PageParameters::describe(OFX::ImageEffectDescriptor& descriptor, OFX::PageP
             parent->setLabels(p.labels.label, p.labels.short_label, p.labels.long_label);
             if (p.hint) parent->setHint(p.hint);
             if (p.shown_when) parent->setIsSecret(!p.shown_when(group));
+            if (p.open_when) parent->setOpen(p.open_when(group2));
             finish(p, *parent);
             continue;
         }

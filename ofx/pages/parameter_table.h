@@ -4,7 +4,8 @@
 // (describe), which parameters an instance holds (fetch) and how their values at the render time
 // reach the effect state (update) are all read from it.
 //
-// A row: the kind, the name, the labels (label, short label, long label), the hint, the state value
+// A row: the kind, the name, the labels (label, short label, long label; a null short label sets
+// the label alone), the hint, the state value
 // it stands for (its default comes from the default state, and the render-time value goes back
 // there), the range and increment of a slider, and flags. A parameter's parent is the group row
 // above it; a group's own rows follow it. Rows under a group that the masks leave undefined are
@@ -46,6 +47,8 @@ enum class Kind {
     choice,         // a choice by index that the page fills; saved unless from_profiles
     text,           // a string that the page keeps; saved with the project
     push_button,
+    position,  // a point in the frame over a position's coordinates, each from −1 to 1; the host's
+               // own handle moves it where the host has one
 };
 
 struct Labels {
@@ -73,7 +76,8 @@ using LimitsValue = State::Limits& (*)(State&);
 using FloatValue = float& (*)(State&);
 using IntValue = std::int32_t& (*)(State&);
 using BoolValue = bool& (*)(State&);
-using StateValue = std::variant<std::monostate, LimitsValue, FloatValue, IntValue, BoolValue>;
+using PointValue = State::Position::Coord& (*)(State&);
+using StateValue = std::variant<std::monostate, LimitsValue, FloatValue, IntValue, BoolValue, PointValue>;
 
 struct Range {
     double min = 0, max = 0;
@@ -103,11 +107,18 @@ struct Parameter {
     // with this hint when one is given.
     bool (*available)() = nullptr;
     const char* unavailable_hint = nullptr;
+    // A group starts open or closed as this test of the second mask says; the host decides without.
+    bool (*open_when)(plugin::Group group2) = nullptr;
 };
 
 // Whether the host running the plug-in has choices of strings (a newer kind than OFX 1.4); where it
 // has none, a string choice is defined as a choice by index, which the page fills with the labels.
 bool strings_offered();
+
+// A group that starts closed whatever the masks say.
+constexpr bool never(plugin::Group) {
+    return false;
+}
 
 // A page's table and, on an instance, the parameters the instance holds of it.
 class PageParameters {

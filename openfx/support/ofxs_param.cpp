@@ -339,6 +339,10 @@ bool Param::getIsEnable() const {
 std::string Param::getParentName() const {
     return props_.propGetString(kOfxParamPropParent);
 }
+bool ParamDescriptor::getHostHasNativeOverlayHandle() const {
+    return props_.propGetInt(kOfxParamPropHasHostOverlayHandle, 0, false) != 0;
+}
+
 bool Param::getHostHasNativeOverlayHandle() const {
     // A host that does not know the property has no native handle.
     return props_.propGetInt(kOfxParamPropHasHostOverlayHandle, 0, false) != 0;

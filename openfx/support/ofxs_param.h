@@ -87,6 +87,9 @@ class ParamDescriptor {
     void setEnabled(bool enabled);
     void setParent(const GroupParamDescriptor& parent);
     void setParent(const std::string& parentName);
+    // True when the host has a native on-screen handle for this parameter; false where it does not
+    // say.
+    bool getHostHasNativeOverlayHandle() const;
 
   protected:
     std::string name_;
