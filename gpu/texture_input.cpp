@@ -100,10 +100,13 @@ class TextureInput : public Command {
 
     Error load_from_image(
         const std::vector<uint8_t>& buffer,
-        tamsolen::TextureInput::Precision precision = tamsolen::TextureInput::Precision::float32) {
+        tamsolen::TextureInput::Precision precision = tamsolen::TextureInput::Precision::float32,
+        tamsolen::TextureInput::RowOrder rows = tamsolen::TextureInput::RowOrder::as_stored) {
         if (Error e = check_declared_size(buffer)) return e;
         try {
-            const cv::Mat decoded = cv::imdecode(buffer, cv::IMREAD_UNCHANGED);
+            cv::Mat decoded = cv::imdecode(buffer, cv::IMREAD_UNCHANGED);
+            if (rows == tamsolen::TextureInput::RowOrder::bottom_up && !decoded.empty())
+                cv::flip(decoded, decoded, 0);
             const int depth = decoded.depth();
             const double scale = texture_input::depth_scale(depth);
             if (scale == 0.0)
@@ -182,8 +185,8 @@ const std::shared_ptr<TextureHolder>& TextureInput::get_texture() const {
 Error TextureInput::load_from_image(const std::vector<uint8_t>& buffer) {
     return impl_->load_from_image(buffer);
 }
-Error TextureInput::load_from_image(const std::vector<uint8_t>& buffer, Precision precision) {
-    return impl_->load_from_image(buffer, precision);
+Error TextureInput::load_from_image(const std::vector<uint8_t>& buffer, Precision precision, RowOrder rows) {
+    return impl_->load_from_image(buffer, precision, rows);
 }
 Error TextureInput::load_from_image(const uint8_t* buffer, size_t length) {
     return load_from_image(buffer ? std::vector<uint8_t>(buffer, buffer + length) : std::vector<uint8_t>());

@@ -23,6 +23,9 @@ class TextureInput {
     // What an image's samples become: always 32-bit floats, or kept at eight bits a channel where
     // the image has no more (8-bit images then make 8-bit textures read as 0..1).
     enum class Precision { float32, as_decoded };
+    // Which of the image's rows becomes the texture's first: the file's first (top), or its last,
+    // so that the image stands upright in a frame whose first row is the bottom one.
+    enum class RowOrder { as_stored, bottom_up };
 
     explicit TextureInput(const void* command_queue);
 
@@ -32,7 +35,8 @@ class TextureInput {
     // image whose header declares a size beyond the texture limits is refused before decoding.
     virtual Error load_from_image(const std::vector<uint8_t>& buffer);
     virtual Error load_from_image(const uint8_t* buffer, size_t length);
-    Error load_from_image(const std::vector<uint8_t>& buffer, Precision precision);
+    Error load_from_image(const std::vector<uint8_t>& buffer, Precision precision,
+                          RowOrder rows = RowOrder::as_stored);
     // width × height × depth RGBA entries: 3D from depth 2, else 1D for one row, else 2D.
     virtual Error load_from_data(const std::vector<float>& data, size_t width, size_t height, size_t depth);
     virtual Error load_from_data(const std::vector<float>& data, size_t width, size_t height);

@@ -74,7 +74,10 @@ std::shared_ptr<TextureHolder> image_cache::get(const void* command_queue, Resol
         if (bytes.empty()) return {};
         // Decoded outside the lock: another queue's request need not wait for it.
         TextureInput input(command_queue);
-        if (input.load_from_image(bytes, TextureInput::Precision::as_decoded)) return {};
+        // Frames hold their bottom row first: the legends are turned to stand upright in them.
+        if (input.load_from_image(bytes, TextureInput::Precision::as_decoded,
+                                  TextureInput::RowOrder::bottom_up))
+            return {};
         return store(key, input.get_texture());
     } catch (const std::exception&) {
         return {};

@@ -2,9 +2,10 @@
 
 // The images the monitoring passes lay over the frame, decoded once per command queue. Every legend
 // is listed per resolution class of the frame it is drawn on (the plug-in's three classes carry the
-// same image). A cache keeps the decoded textures at the precision of their files (8 bits a
-// channel for the legends) and holds a few of them at most, so that monitoring never keeps hundreds
-// of megabytes per queue: the one used longest ago makes room for a new one.
+// same image). A cache keeps the decoded textures upright in the frame (whose first row is the
+// bottom one) and at the precision of their files (8 bits a channel for the legends) and holds a few of them
+// at most, so that monitoring never keeps hundreds of megabytes per queue: the one used longest ago makes
+// room for a new one.
 
 #include <cstddef>
 #include <cstdint>

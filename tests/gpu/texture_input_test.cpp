@@ -128,6 +128,19 @@ TEST_F(TextureInputTest, EightBitImagesCanKeepTheirEightBits) {
     EXPECT_EQ((std::vector<float>(v.begin(), v.begin() + 4)),
               (std::vector<float>{1.0f, 128.0f / 255.0f, 0.0f, 129.0f / 255.0f}));
 
+    // Turned bottom up, the image's last row comes first.
+    cv::Mat rows(2, 1, CV_8UC4, cv::Scalar(0, 0, 0, 255));
+    rows.at<cv::Vec4b>(1, 0) = cv::Vec4b(0, 0, 255, 255);  // red at the bottom
+    ASSERT_FALSE(input.load_from_image(encoded(rows, ".png"), TextureInput::Precision::as_decoded,
+                                       TextureInput::RowOrder::bottom_up));
+    TextureDesc pair;
+    pair.width = 1;
+    pair.height = 2;
+    auto upright = pair.make(q());
+    PassKernel(q(), input.get_texture(), upright, true, test::kInstalledLibrary).process();
+    EXPECT_EQ(contents(upright)[0], 1.0f);
+    EXPECT_EQ(contents(upright)[4], 0.0f);
+
     ASSERT_FALSE(input.load_from_image(encoded(cv::Mat(2, 2, CV_16UC4, cv::Scalar(1, 2, 3, 4)), ".png"),
                                        TextureInput::Precision::as_decoded));
     EXPECT_EQ(input.get_texture()->get_pixel_format(), TextureDesc::rgba32float);

@@ -155,8 +155,9 @@ TEST_F(MonitoringTest, ARampWalksThroughTheSixteenZonesInOrder) {
     }
 }
 
-// At 1920 × 1080 the legends are fitted at half their size: the bar lies over x 82 to 110 and rows
-// 76 to 1003, the scale's panel over x 0 to 80.
+// At 1920 × 1080 the legends are fitted at half their size: the bar lies over x 82 to 110 and, from
+// the picture's top, rows 76 to 1003; the scale's panel over x 0 to 80. Frames hold their bottom
+// row first, so the picture's row y is the texture's row 1079 − y.
 TEST_F(MonitoringTest, TheLegendsShowTheZonesBesideTheFrame) {
     // As the plug-in's load sets it: the scale is laid over by its alpha.
     Defaults::set_overlay_type(Defaults::OverlayType{1000});
@@ -166,7 +167,9 @@ TEST_F(MonitoringTest, TheLegendsShowTheZonesBesideTheFrame) {
     FalseColorsKernel pass(q(), source, destination, false, kLibrary);
     pass.process();
     const auto out = floats(destination);
-    auto at = [&](size_t x, size_t y) { return &out[(y * width + x) * 4]; };
+    auto at = [&](size_t x, size_t picture_row) {
+        return &out[((height - 1 - picture_row) * width + x) * 4];
+    };
     EXPECT_EQ(zone_of(at(1000, 500), 0.0f), 8) << "the frame";
     EXPECT_EQ(zone_of(at(96, 80), 0.0f), 15) << "the top of the bar";
     EXPECT_EQ(zone_of(at(96, 1000), 0.0f), 0) << "the bottom of the bar";
