@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,19 @@ using host::HostOptions;
 using host::Image;
 
 constexpr double kGroup = NAN;
+
+// Every test through the host runs in our host as it is and as an OFX 1.4-level host.
+struct HostLevel {
+    const char* name;
+    bool level_1_4;
+};
+const HostLevel kHostLevels[] = {{"OurHost", false}, {"Ofx14Host", true}};
+HostOptions options_for(const HostLevel& level) {
+    return level.level_1_4 ? host::ofx_1_4_host() : HostOptions{};
+}
+auto host_level_name = [](const ::testing::TestParamInfo<HostLevel>& info) {
+    return std::string(info.param.name);
+};
 
 struct Expected {
     const char* name;
@@ -58,8 +72,10 @@ void expect_page(const host::Plugin& plugin, const std::vector<Expected>& page) 
     }
 }
 
-TEST_F(DataHome, VignetteMonitoringAndOutputPagesListTheirParametersInOrderWithTheirDefaults) {
-    Host host;
+class Pages : public DataHome, public ::testing::WithParamInterface<HostLevel> {};
+
+TEST_P(Pages, VignetteMonitoringAndOutputPagesListTheirParametersInOrderWithTheirDefaults) {
+    Host host(options_for(GetParam()));
     host::Plugin* plugin = describe(host, full_bundle);
     ASSERT_NE(plugin, nullptr);
     expect_page(*plugin, {{"vignetteGroup", kOfxParamTypeGroup, kGroup, "Vignette"},
@@ -171,9 +187,11 @@ INSTANTIATE_TEST_SUITE_P(Bundles, DeclarationTest,
                                            Declaration{"shipped", plugin_bundle, 0, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-struct Interact : DataHome {
+struct Interact : DataHome, ::testing::WithParamInterface<HostLevel> {
     void SetUp() override {
         DataHome::SetUp();
+        HostOptions options = options_for(GetParam());
+        options.native_overlay_params = native_overlay_params;
         host = std::make_unique<Host>(options);
         host::Plugin* plugin = describe(*host, full_bundle);
         ASSERT_NE(plugin, nullptr);
@@ -188,12 +206,12 @@ struct Interact : DataHome {
     }
     double dragging() const { return instance->value("vignettePositionInteraction").at(0); }
 
-    HostOptions options;
+    std::set<std::string> native_overlay_params;
     std::unique_ptr<Host> host;
     std::unique_ptr<host::Instance> instance;
 };
 
-TEST_F(Interact, APressSetsTheCentreAndADragMovesIt) {
+TEST_P(Interact, APressSetsTheCentreAndADragMovesIt) {
     instance->set_value("vignettePosition", {0.3, -0.4});
     EXPECT_EQ(instance->pen_down(960, 540), kOfxStatOK);
     EXPECT_EQ(position(), (std::array<double, 2>{0, 0}));
@@ -211,7 +229,7 @@ TEST_F(Interact, APressSetsTheCentreAndADragMovesIt) {
     EXPECT_NE(std::find(blocks.begin(), blocks.end(), "vignettePosition"), blocks.end());
 }
 
-TEST_F(Interact, AMotionWithoutAPressIsHandledAndChangesNothing) {
+TEST_P(Interact, AMotionWithoutAPressIsHandledAndChangesNothing) {
     instance->set_value("vignettePosition", {0.3, -0.4});
     const size_t changes = host->records().param_changes.size();
     EXPECT_EQ(instance->pen_motion(100, 100), kOfxStatOK);
@@ -220,7 +238,7 @@ TEST_F(Interact, AMotionWithoutAPressIsHandledAndChangesNothing) {
 }
 
 // A release that ends no drag leaves a centre set since the last drag as it is.
-TEST_F(Interact, AStrayReleaseKeepsTheCentre) {
+TEST_P(Interact, AStrayReleaseKeepsTheCentre) {
     ASSERT_EQ(instance->pen_down(1920, 1080), kOfxStatOK);
     ASSERT_EQ(instance->pen_up(1920, 1080), kOfxStatOK);
     instance->set_value("vignettePosition", {0.25, 0.5});
@@ -229,7 +247,7 @@ TEST_F(Interact, AStrayReleaseKeepsTheCentre) {
     EXPECT_EQ(dragging(), 0);
 }
 
-TEST_F(Interact, LosingFocusMidDragClearsTheDragAndRedraws) {
+TEST_P(Interact, LosingFocusMidDragClearsTheDragAndRedraws) {
     ASSERT_EQ(instance->pen_down(480, 270), kOfxStatOK);
     ASSERT_EQ(dragging(), 1);
     const int redraws = host->records().redraws;
@@ -245,7 +263,7 @@ TEST_F(Interact, LosingFocusMidDragClearsTheDragAndRedraws) {
 }
 
 // The instance's own parameter says whether the user may move it.
-TEST_F(Interact, AHiddenOrDisabledCentreTakesNoPenEvents) {
+TEST_P(Interact, AHiddenOrDisabledCentreTakesNoPenEvents) {
     for (const char* property : {kOfxParamPropSecret, kOfxParamPropEnabled}) {
         SCOPED_TRACE(property);
         host::PropertySet& p = instance->param_props("vignettePosition");
@@ -261,12 +279,12 @@ TEST_F(Interact, AHiddenOrDisabledCentreTakesNoPenEvents) {
 
 struct NativeHandle : Interact {
     void SetUp() override {
-        options.native_overlay_params = {"vignettePosition"};
+        native_overlay_params = {"vignettePosition"};
         Interact::SetUp();
     }
 };
 
-TEST_F(NativeHandle, WithTheHostsOwnHandleEveryPenEventIsLeftToTheHost) {
+TEST_P(NativeHandle, WithTheHostsOwnHandleEveryPenEventIsLeftToTheHost) {
     const host::PropertySet* described = nullptr;
     for (const auto& p : host->plugin(0).params())
         if (p.name == "vignettePosition") described = p.props;
@@ -284,8 +302,10 @@ TEST_F(NativeHandle, WithTheHostsOwnHandleEveryPenEventIsLeftToTheHost) {
 // ---------------------------------------------------------------------------------------------
 // Monitoring switches
 
-TEST_F(DataHome, TurningOneMonitoringViewOnTurnsTheOtherOff) {
-    Host host;
+class Switches : public DataHome, public ::testing::WithParamInterface<HostLevel> {};
+
+TEST_P(Switches, TurningOneMonitoringViewOnTurnsTheOtherOff) {
+    Host host(options_for(GetParam()));
     host::Plugin* plugin = describe(host, full_bundle);
     ASSERT_NE(plugin, nullptr);
     auto instance = plugin->create_instance();
@@ -316,20 +336,21 @@ TEST_F(DataHome, TurningOneMonitoringViewOnTurnsTheOtherOff) {
 // ---------------------------------------------------------------------------------------------
 // Into the picture
 
-struct Picture : DataHome {
+struct Picture : DataHome, ::testing::WithParamInterface<HostLevel> {
     void SetUp() override {
         DataHome::SetUp();
-        plugin = describe(host, full_bundle);
+        host = std::make_unique<Host>(options_for(GetParam()));
+        plugin = describe(*host, full_bundle);
         ASSERT_NE(plugin, nullptr);
         instance = plugin->create_instance();
         ASSERT_TRUE(instance);
-        instance->set_text("precisionComputation", "normal");
+        instance->set_from_text("precisionComputation", "High - slow");
     }
     // The picture rendered from `source` at time 0.
     std::vector<float> render(const Image& source) {
         instance->set_clip_image("Source", &source);
         EXPECT_EQ(instance->render(0), kOfxStatOK);
-        EXPECT_TRUE(host.records().messages.empty());
+        EXPECT_TRUE(host->records().messages.empty());
         const Image& out = instance->output();
         const auto* data = static_cast<const float*>(out.data());
         return {data, data + out.byte_size() / sizeof(float)};
@@ -345,12 +366,12 @@ struct Picture : DataHome {
         return image;
     }
 
-    Host host;
+    std::unique_ptr<Host> host;
     host::Plugin* plugin = nullptr;
     std::unique_ptr<host::Instance> instance;
 };
 
-TEST_F(Picture, TheClippingIndicationMarksWhatLiesOutsideItsLevels) {
+TEST_P(Picture, TheClippingIndicationMarksWhatLiesOutsideItsLevels) {
     const float levels[] = {-0.1f, 0.01f, 0.5f, 0.9f, 0.99f, 1.5f};
     Image source({0, 0, 6, 1});
     for (int x = 0; x < 6; ++x) {
@@ -373,7 +394,7 @@ TEST_F(Picture, TheClippingIndicationMarksWhatLiesOutsideItsLevels) {
             << x;
 }
 
-TEST_F(Picture, FalseColoursShowTheFramesZone) {
+TEST_P(Picture, FalseColoursShowTheFramesZone) {
     instance->set_value("falseColorEnabled", {1});
     const auto out = render(grey(256, 144, 0.5f));
     const auto& mid = Defaults::false_color_map[8];
@@ -384,7 +405,7 @@ TEST_F(Picture, FalseColoursShowTheFramesZone) {
 
 // While the centre is dragged the vignette pass shows its mask, even where the vignette's own
 // exposure would change nothing; the total impact mixes the look over the source.
-TEST_F(Picture, TheDraggedCentreShowsTheMaskAndTheImpactMixesTheLook) {
+TEST_P(Picture, TheDraggedCentreShowsTheMaskAndTheImpactMixesTheLook) {
     const Image source = grey(64, 36, 0.5f);
     instance->set_value("vignetteEnabled", {1});
     instance->set_value("vignetteExposure", {0});
@@ -400,6 +421,12 @@ TEST_F(Picture, TheDraggedCentreShowsTheMaskAndTheImpactMixesTheLook) {
     const auto none = render(source);
     EXPECT_EQ(none[0], 0.5f);
 }
+
+INSTANTIATE_TEST_SUITE_P(Hosts, Pages, ::testing::ValuesIn(kHostLevels), host_level_name);
+INSTANTIATE_TEST_SUITE_P(Hosts, Interact, ::testing::ValuesIn(kHostLevels), host_level_name);
+INSTANTIATE_TEST_SUITE_P(Hosts, NativeHandle, ::testing::ValuesIn(kHostLevels), host_level_name);
+INSTANTIATE_TEST_SUITE_P(Hosts, Switches, ::testing::ValuesIn(kHostLevels), host_level_name);
+INSTANTIATE_TEST_SUITE_P(Hosts, Picture, ::testing::ValuesIn(kHostLevels), host_level_name);
 
 }  // namespace
 }  // namespace tamsolen::ofx::testing
