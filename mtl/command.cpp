@@ -68,6 +68,12 @@ Ref<BlitCommandEncoder> CommandBuffer::blitCommandEncoder() {
     return adopt(new BlitCommandEncoder(this));
 }
 
+void CommandBuffer::addCompletedHandler(CompletedHandler handler) {
+    if (status_ != CommandBufferStatus::NotEnqueued)
+        throw ValidationError("addCompletedHandler: the command buffer is committed");
+    completed_handlers_.push_back(std::move(handler));
+}
+
 void CommandBuffer::commit() {
     if (status_ != CommandBufferStatus::NotEnqueued) throw ValidationError("commit: already committed");
     if (encoding_) throw ValidationError("commit: an encoder is still open");
@@ -84,6 +90,9 @@ void CommandBuffer::commit() {
         }
     }
     commands_.clear();  // drops the references the commands held
+    std::vector<CompletedHandler> handlers = std::move(completed_handlers_);
+    completed_handlers_.clear();
+    for (auto& handler : handlers) handler(*this);
 }
 
 void CommandBuffer::waitUntilCompleted() {

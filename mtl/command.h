@@ -66,10 +66,12 @@ class CommandError : public std::runtime_error {
 // Commands recorded by encoders and run when committed. Commit runs the buffer on the committing
 // thread, after every buffer committed earlier to the same queue; a dispatch inside spreads over all
 // cores. So the buffer has completed when commit returns, and waitUntilCompleted only checks that it
-// was committed (waiting on an uncommitted buffer would never return).
+// was committed (waiting on an uncommitted buffer would never return). Completed handlers run once
+// the buffer has run, failed or not, before commit returns.
 class CommandBuffer final : public CountedObject<ObjectKind::command_buffer> {
   public:
     using Command = std::function<void()>;
+    using CompletedHandler = std::function<void(CommandBuffer&)>;
 
     CommandQueue* commandQueue() const { return queue_.get(); }
     Device* device() const { return queue_->device(); }
@@ -79,6 +81,8 @@ class CommandBuffer final : public CountedObject<ObjectKind::command_buffer> {
 
     Ref<BlitCommandEncoder> blitCommandEncoder();
     Ref<ComputeCommandEncoder> computeCommandEncoder();
+    // Refused once the buffer is committed. A handler must not throw.
+    void addCompletedHandler(CompletedHandler handler);
     void commit();
     void waitUntilCompleted();
 
@@ -94,6 +98,7 @@ class CommandBuffer final : public CountedObject<ObjectKind::command_buffer> {
 
     Ref<CommandQueue> queue_;
     std::vector<Command> commands_;
+    std::vector<CompletedHandler> completed_handlers_;
     bool encoding_ = false;
     CommandBufferStatus status_ = CommandBufferStatus::NotEnqueued;
     Ref<Error> error_;

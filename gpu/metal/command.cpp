@@ -5,6 +5,7 @@
 #include "foundation/error.h"
 #include "foundation/log.h"
 #include "gpu/installation.h"
+#include "gpu/metal/failures.h"
 #include "gpu/stream_space.h"
 #include "mtl/command.h"
 #include "mtl/device.h"
@@ -146,11 +147,10 @@ void Function::execute_block(
     compute->dispatchThreadgroups({size.groups_x, size.groups_y, size.groups_z},
                                   {size.threads_x, size.threads_y, size.threads_z});
     compute->endEncoding();
-    buffer->commit();
+    metal::commit(*buffer, "Kernel " + kernel_name_);
     if (command_->get_wait()) buffer->waitUntilCompleted();
-    if (buffer->status() == mtl::CommandBufferStatus::Error)
-        log::error(true, " *** Kernel %s failed: %s", kernel_name_.c_str(),
-                   buffer->error()->localizedDescription().c_str());
+    // This buffer's failure once it has run, or one of an earlier buffer on the queue.
+    throw_if_failed(context.get_command_queue());
 }
 
 CommandEncoder::ComputeSize CommandEncoder::ask_compute_size(size_t width, size_t height,

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "gpu/metal/failures.h"
 #include "mtl/command.h"
 #include "mtl/device.h"
 
@@ -12,6 +13,7 @@ namespace tamsolen::metal {
 namespace {
 constexpr const char* kAllocationError = "Device memory could not be allocated with size: ";
 constexpr const char* kBindError = "Device memory could not bind with device handler object";
+constexpr const char* kSynchronize = "Device memory synchronisation";
 }  // namespace
 
 MemoryHolder::MemoryHolder(const void* command_queue, const void* bytes, size_t length,
@@ -63,8 +65,9 @@ Error MemoryHolder::get_contents(void* buffer, size_t length) const {
         auto blit = command->blitCommandEncoder();
         blit->synchronizeResource(native);
         blit->endEncoding();
-        command->commit();
+        commit(*command, kSynchronize);
         command->waitUntilCompleted();
+        throw_if_failed(context_.get_command_queue());
         std::memcpy(buffer, native->contents(), native->length());
         return Error::ok();
     } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "foundation/log.h"
+#include "gpu/metal/failures.h"
 #include "mtl/command.h"
 #include "mtl/device.h"
 
@@ -19,6 +20,9 @@ constexpr const char* kCopyFormatError = "Texture should be rgba32float";
 constexpr const char* kBufferTooShort = "Texture length greater then buffer length";
 constexpr const char* kTargetUndefined = "Target buffer isundefined";
 constexpr const char* kTexturePrivate = "Texture memory object is private";
+constexpr const char* kUploadBlit = "Texture upload";
+constexpr const char* kSynchronize = "Texture synchronisation";
+constexpr const char* kCopyBlit = "Texture copy into a device buffer";
 
 bool to_native(TextureDesc::PixelFormat format, mtl::PixelFormat& native) {
     switch (format) {
@@ -95,12 +99,14 @@ Layout layout_of(const TextureDesc& d) {
     return l;
 }
 
+// Waits for every buffer committed to the queue before; a failure among them is kept for the queue
+// and is for the caller to report.
 void synchronize_and_wait(mtl::CommandQueue* queue, mtl::Texture* texture) {
     auto buffer = queue->commandBuffer();
     auto blit = buffer->blitCommandEncoder();
     blit->synchronizeTexture(texture, 0, 0);
     blit->endEncoding();
-    buffer->commit();
+    commit(*buffer, kSynchronize);
     buffer->waitUntilCompleted();
 }
 
@@ -173,7 +179,7 @@ void TextureHolder::upload(const float* data, bool is_device_buffer) const {
         auto blit = buffer->blitCommandEncoder();
         blit->copyFromBuffer(source, 0, l.bytes_per_row, l.bytes_per_image(), size, texture, 0, 0, {});
         blit->endEncoding();
-        buffer->commit();
+        commit(*buffer, kUploadBlit);
     };
 
     if (is_device_buffer) {
@@ -243,6 +249,8 @@ Error TextureHolder::get_contents(void* buffer, size_t length) const {
         if (texture->storageMode() == mtl::StorageMode::Private)
             return Error(CommonError::no_access, kTexturePrivate);
         synchronize_and_wait(context_.get_queue(), texture);
+        // Contents that a failed command wrote, or never wrote, are no picture.
+        throw_if_failed(context_.get_command_queue());
         const Layout l = layout_of(desc_);
         texture->getBytes(buffer, l.bytes_per_row, l.bytes_per_image(),
                           mtl::region_make_3d(0, 0, 0, desc_.width, l.rows, l.images), 0, 0);
@@ -261,13 +269,15 @@ Error TextureHolder::copy_to_device(void* native_buffer) const {
     // A short buffer would take a partial copy; refuse it whole and leave the buffer as it is.
     if (target->length() < get_length()) return Error(CommonError::size_mismatch, kBufferTooShort);
     try {
+        // Nothing is copied from a texture that a failed command was to write.
+        throw_if_failed(context_.get_command_queue());
         const Layout l = layout_of(desc_);
         auto buffer = context_.get_queue()->commandBuffer();
         auto blit = buffer->blitCommandEncoder();
         blit->copyFromTexture(texture_of(item_->texture), 0, 0, {}, {desc_.width, l.rows, l.images}, target,
                               0, desc_.width * desc_.channels * sizeof(float), l.bytes_per_image());
         blit->endEncoding();
-        buffer->commit();
+        commit(*buffer, kCopyBlit);
         return Error::ok();
     } catch (const std::exception& e) {
         return Error(CommonError::exception, e.what());

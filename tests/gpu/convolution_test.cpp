@@ -267,29 +267,41 @@ TEST_F(ConvolutionTest, ConvolutionsRefuseCountsAndSizesBeyondTheirBuffers) {
     const std::vector<float> in(12, 1.0f), out(12, -1.0f), taps{0.25f, 0.5f, 0.25f};
     struct Case {
         int width, height, count;
+        bool refused;
     };
     // A negative size is an empty channel: nothing to do.
-    const Case cases[] = {{4, 3, 100}, {100, 100, 3}, {4, 4, 3}, {-4, 3, 3}};
+    const Case cases[] = {{4, 3, 100, true}, {100, 100, 3, true}, {4, 4, 3, true}, {-4, 3, 3, false}};
     for (const char* name : {UnaryKernel::kHorizontalKernelName, UnaryKernel::kVerticalKernelName}) {
         for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << name << " " << c.width << "x" << c.height << " count " << c.count);
             auto source = MemoryHolder::Make(q(), in.data(), in.size() * 4, MemoryDesc::read_write);
             auto destination = MemoryHolder::Make(q(), out.data(), out.size() * 4, MemoryDesc::read_write);
             auto weights = MemoryHolder::Make(q(), taps.data(), taps.size() * 4, MemoryDesc::read_write);
             Function f(q(), name, true, kInstalledLibrary);
-            f.execute([&](CommandEncoder& e) {
-                e.set(source, 0);
-                e.set(destination, 1);
-                e.set(c.width, 2);
-                e.set(c.height, 3);
-                e.set(weights, 4);
-                e.set(c.count, 5);
-                e.set(0, 6);
-                e.set(0, 7);
-                return CommandEncoder::Size{4, 3, 1};
+            const std::string error = test::runtime_error_of([&] {
+                f.execute([&](CommandEncoder& e) {
+                    e.set(source, 0);
+                    e.set(destination, 1);
+                    e.set(c.width, 2);
+                    e.set(c.height, 3);
+                    e.set(weights, 4);
+                    e.set(c.count, 5);
+                    e.set(0, 6);
+                    e.set(0, 7);
+                    return CommandEncoder::Size{4, 3, 1};
+                });
             });
+            if (c.refused)
+                EXPECT_EQ(error.find(std::string("Tamsolen error: Kernel ") + name + " failed: " + name +
+                                     ": buffer at index "),
+                          0u)
+                    << error;
+            else
+                EXPECT_EQ(error, "no exception of the expected type");
             std::vector<float> result(12);
             ASSERT_FALSE(destination->get_contents(result.data(), result.size() * 4));
-            EXPECT_EQ(result, out) << name << " " << c.width << "x" << c.height << " count " << c.count;
+            EXPECT_EQ(result, out);
         }
     }
 }

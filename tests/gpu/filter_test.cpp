@@ -80,6 +80,16 @@ class RecordingPass : public Kernel {
     std::vector<Write>& log_;
 };
 
+// "kernel_scale_offset" with its offset one float long: the function rejects it while it runs.
+class RejectedPass : public RecordingPass {
+  public:
+    using RecordingPass::RecordingPass;
+    void setup(CommandEncoder& e) override {
+        e.set(1.0f, 2);
+        e.set(1.0f, 3);
+    }
+};
+
 class NamedFilter : public Filter {
   public:
     NamedFilter(const void* queue, const std::string& filter_name,
@@ -231,6 +241,18 @@ TEST_F(FilterTest, ItemsAreFoundByIndexAndByObject) {
         ASSERT_FALSE(item.has_value()) << index;
         EXPECT_EQ(item.error().value(), 503) << index;
     }
+}
+
+TEST_F(FilterTest, APassWhoseCommandBufferFailsStopsTheChainWithItsError) {
+    NamedFilter chain(q(), "main", source, destination);
+    chain.add(pass("a"), true, false)
+        .add(std::make_shared<RejectedPass>(q(), "rejected", log), true, false)
+        .add(pass("c"), true, false);
+    EXPECT_EQ(test::runtime_error_of([&] { chain.process(); }),
+              "Tamsolen error: Kernel kernel_scale_offset failed: kernel_scale_offset: argument at index 3 "
+              "holds 4 bytes, needs 16");
+    ASSERT_EQ(log.size(), 2u);  // nothing runs after the failure
+    EXPECT_EQ(test::floats_of(destination)[0], -1.0f);
 }
 
 }  // namespace

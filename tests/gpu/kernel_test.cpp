@@ -7,6 +7,7 @@
 #include "gpu/command.h"
 #include "gpu/metal/command.h"
 #include "gpu/metal/context.h"
+#include "gpu/metal/failures.h"
 #include "gpu/stream_space.h"
 #include "gpu_fixture.h"
 #include "metallib/half.h"
@@ -215,6 +216,85 @@ TEST_F(KernelTest, BindingWithoutAComputeEncoderThrows) {
     EXPECT_EQ(runtime_error_of([&] { e.set(std::shared_ptr<MemoryHolder>(), 0); }),
               "Unable to pass buffer to null kernel");
     EXPECT_EQ(runtime_error_of([&] { e.set(1.0f, 2); }), "Unable to pass bytes to null kernel");
+}
+
+// "kernel_fill" reads four floats at 2; one float is an argument it rejects while it runs.
+TEST_F(KernelTest, ACommandBufferThatFailsWhileItRunsFailsTheProcess) {
+    for (const bool wait : {false, true}) {
+        SCOPED_TRACE(wait);
+        auto destination = desc(4, 4).make(q());
+        Kernel fill(q(), "kernel_fill", nullptr, destination, wait, kTestLibrary);
+        fill.encoder = [](CommandEncoder& e) { e.set(0.5f, 2); };
+        EXPECT_EQ(
+            runtime_error_of([&] { fill.process(); }),
+            "Tamsolen error: Kernel kernel_fill failed: kernel_fill: argument at index 2 holds 4 bytes, "
+            "needs 16");
+        // Reported once: the queue goes on with the next dispatch.
+        fill.encoder = [](CommandEncoder& e) { e.set(math::float4{0.25f, 0.5f, 0.75f, 1.0f}, 2); };
+        fill.process();
+        EXPECT_EQ(contents(destination)[2], 0.75f);
+    }
+}
+
+// A failure that becomes known only after its dispatch returned (the buffer still ran on the
+// device) stops the read-backs of its queue, once; other queues read on.
+TEST_F(KernelTest, AFailureKnownAfterItsDispatchStopsTheNextReadBack) {
+    std::vector<float> input(4 * 4 * 4, 1.0f);
+    auto texture = TextureHolder::Make(q(), desc(4, 4), input.data());
+    auto buffer = MemoryHolder::Make(q(), input.data(), input.size() * 4, MemoryDesc::read_write);
+    const auto fail_later = [&] {
+        const metal::Function::PipelineState state =
+            metal::Function::make_pipeline(device, "kernel_fill", kTestLibrary);
+        auto commands = queue->commandBuffer();
+        auto compute = commands->computeCommandEncoder();
+        compute->setComputePipelineState(state.pipeline.get());
+        compute->setTexture(metal::texture_of(texture->get_memory()), 0);
+        const float one = 1.0f;
+        compute->setBytes(&one, sizeof one, 2);
+        compute->dispatchThreadgroups({1, 1, 1}, {4, 4, 1});
+        compute->endEncoding();
+        metal::commit(*commands, "Kernel kernel_fill");
+    };
+    const std::string expected =
+        "Tamsolen error: Kernel kernel_fill failed: kernel_fill: argument at index 2 holds 4 bytes, needs 16";
+
+    fail_later();
+    std::vector<float> pixels;
+    EXPECT_EQ(texture->get_contents(pixels).message(), expected);
+    EXPECT_TRUE(pixels.empty());
+    EXPECT_FALSE(texture->get_contents(pixels));
+
+    fail_later();
+    auto other_queue = mtl::adopt(device->newCommandQueue());
+    EXPECT_FALSE(TextureHolder::Make(other_queue.get(), desc(1, 1), input.data())->get_contents(pixels));
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(buffer->get_contents(bytes).message(), expected);
+
+    fail_later();
+    auto target = MemoryHolder::Make(q(), input.size() * 4);
+    EXPECT_EQ(texture->copy_to_device(target->get_memory()).message(), expected);
+}
+
+// What a destroyed queue kept goes with it: a queue that gets its address starts clean.
+TEST_F(KernelTest, AFailureKeptForAQueueGoesWithTheQueue) {
+    const void* gone = nullptr;
+    {
+        auto temporary = mtl::adopt(device->newCommandQueue());
+        gone = temporary.get();
+        auto texture = desc(4, 4).make(temporary.get());
+        const metal::Function::PipelineState state =
+            metal::Function::make_pipeline(device, "kernel_fill", kTestLibrary);
+        auto commands = temporary->commandBuffer();
+        auto compute = commands->computeCommandEncoder();
+        compute->setComputePipelineState(state.pipeline.get());
+        compute->setTexture(metal::texture_of(texture->get_memory()), 0);
+        const float one = 1.0f;
+        compute->setBytes(&one, sizeof one, 2);
+        compute->dispatchThreadgroups({1, 1, 1}, {4, 4, 1});
+        compute->endEncoding();
+        metal::commit(*commands, "Kernel kernel_fill");
+    }
+    EXPECT_NO_THROW(metal::throw_if_failed(gone));
 }
 
 TEST_F(KernelTest, EveryObjectIsReleasedWithItsOwners) {

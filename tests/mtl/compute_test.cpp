@@ -165,6 +165,30 @@ TEST_F(MtlCompute, AKernelThatRejectsItsArgumentsFailsTheCommandBuffer) {
     EXPECT_EQ(texel(*target, 0, 0, 0), 0.0f);
 }
 
+// A buffer committed without waiting tells how it ended through its completed handlers.
+TEST_F(MtlCompute, CompletedHandlersSeeHowTheBufferEnded) {
+    auto fill = pipeline("kernel_fill");
+    auto target = texture(4, 4);
+    for (const size_t floats : {4u, 2u}) {
+        auto commands = queue->commandBuffer();
+        auto encoder = commands->computeCommandEncoder();
+        encoder->setComputePipelineState(fill.get());
+        encoder->setTexture(target.get(), 0);
+        const float value[4] = {1, 1, 1, 1};
+        encoder->setBytes(value, floats * sizeof(float), 2);
+        encoder->dispatchThreadgroups({1, 1, 1}, {4, 4, 1});
+        encoder->endEncoding();
+        std::vector<CommandBufferStatus> seen;
+        commands->addCompletedHandler([&](CommandBuffer& b) { seen.push_back(b.status()); });
+        commands->addCompletedHandler([&](CommandBuffer& b) { seen.push_back(b.status()); });
+        commands->commit();
+        const CommandBufferStatus ended =
+            floats == 4 ? CommandBufferStatus::Completed : CommandBufferStatus::Error;
+        EXPECT_EQ(seen, (std::vector<CommandBufferStatus>{ended, ended})) << floats;
+        EXPECT_THROW(commands->addCompletedHandler([](CommandBuffer&) {}), ValidationError);
+    }
+}
+
 TEST_F(MtlCompute, TheInstalledLibraryOpens) {
     const char* binary_dir = std::getenv("TAMSOLEN_BINARY_DIR");
     if (!binary_dir) GTEST_SKIP() << "TAMSOLEN_BINARY_DIR is not set";
