@@ -65,6 +65,12 @@ class Arguments {
         return value;
     }
 
+    // An optional value: `fallback` when nothing is bound.
+    template <class T>
+    T value_or(ValueArgument<T> v, T fallback) const {
+        return has_buffer(v.index) ? value(v) : fallback;
+    }
+
     // The bytes as they were bound: at least `min_length` of them.
     BufferView<const std::byte> bytes(BytesArgument b, size_t min_length = 0) const {
         return elements<const std::byte>(b.index, min_length);

@@ -39,10 +39,11 @@ struct Convolve2Line {
 
     Extent extent() const { return destination.extent(); }
 
-    // The linear read at position p (in texels, texel centres at i + 0.5 shifted to i) of line `line`.
+    // The linear read at position p (in texels, texel centres at i + 0.5 shifted to i) of line `line`;
+    // a position that is not a number reads the first texel.
     template <bool Row>
     float4 line_read(float p, uint32_t fixed, uint32_t length, uint32_t z) const {
-        const float clamped = std::clamp(p, 0.0f, float(length - 1));
+        const float clamped = p > 0.0f ? std::min(p, float(length - 1)) : 0.0f;
         const float base = std::floor(clamped);
         const uint32_t i0 = uint32_t(base);
         const uint32_t i1 = std::min(i0 + 1, length - 1);

@@ -10,6 +10,8 @@
 // 2^(2 × contrast); colour density, which moves colours away from their grey and darkens them with
 // their saturation as denser dyes do (or the reverse); and the analogue range limiter, which rolls
 // the highlights off towards paper white and keeps the blacks above the print's maximum density.
+// The apply is told whether the limiter is on, so that levels above the LUT's domain stay at paper
+// white too.
 #include <cstring>
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -150,8 +152,9 @@ class LutEntries {
 template <bool Hardware>
 float3 lookup_tetrahedral(const LutEntries& t, const float3& c) {
     const float last = float(t.size() - 1);
+    // Not finite or outside [0, 1]: the nearest edge, so the index is always a lattice point.
     auto split = [&](float v, uint32_t& i0, float& f) {
-        const float p = std::clamp(v, 0.0f, 1.0f) * last;
+        const float p = v > 0.0f ? std::min(v, 1.0f) * last : 0.0f;
         const float b = std::min(std::floor(p), last - 1.0f);
         i0 = uint32_t(b);
         f = p - b;
@@ -195,6 +198,7 @@ struct FilmPrint {
     LutEntries entries;
     bool hardware_half = has_f16c();
     float strength;
+    bool range_limiter;
     bool nothing_to_do;
     // A LUT of fewer than two entries per axis has no interpolation to offer: the print is skipped.
     explicit FilmPrint(const Arguments& a)
@@ -205,28 +209,35 @@ struct FilmPrint {
           strength(lut.get_width() >= 2 && lut.get_height() >= 2 && lut.get_depth() >= 2
                        ? std::clamp(a.value(Args::strength), 0.0f, 1.0f)
                        : 0.0f),
+          range_limiter(a.value_or(Args::range_limiter, false)),
           nothing_to_do(!(strength > 0.0f) && colour::same_texture(source, destination)) {}
     Extent extent() const { return nothing_to_do ? Extent{0, 0, 0} : destination.extent(); }
 
-    // Values beyond the LUT's domain take the print of the nearest edge, carried on as a gain
-    // above the top and as an offset below 0, so the identity print stays the identity for them.
+    // Values beyond the LUT's domain take the print of the nearest edge (a value that is not a
+    // number that of 0). Below 0 the value is carried on as an offset; above the top as a gain, so
+    // the identity print stays the identity there, unless the range limiter holds the print at
+    // paper white: then nothing goes past it.
     template <bool Hardware>
     float3 printed(const float3& c) const {
-        const float3 inside = clamp(c, 0.0f, colour::kShaperTop);
-        const float3 u{colour::shaper_encode(inside.x), colour::shaper_encode(inside.y),
-                       colour::shaper_encode(inside.z)};
+        auto inside = [](float v) { return v > 0.0f ? std::min(v, colour::kShaperTop) : 0.0f; };
+        const float3 u{colour::shaper_encode(inside(c.x)), colour::shaper_encode(inside(c.y)),
+                       colour::shaper_encode(inside(c.z))};
         const float3 v = lookup_tetrahedral<Hardware>(entries, u);
         float3 p{colour::shaper_decode(std::max(v.x, 0.0f)), colour::shaper_decode(std::max(v.y, 0.0f)),
                  colour::shaper_decode(std::max(v.z, 0.0f))};
-        auto carry = [](float& out, float in, float edge) {
-            if (in > edge)
-                out *= in / edge;
-            else if (in < 0.0f)
+        auto carry = [this](float& out, float in) {
+            if (in > colour::kShaperTop) {
+                if (range_limiter)
+                    out = std::min(out, kPaperWhite);
+                else
+                    out *= in / colour::kShaperTop;
+            } else if (in < 0.0f) {
                 out += in;
+            }
         };
-        carry(p.x, c.x, colour::kShaperTop);
-        carry(p.y, c.y, colour::kShaperTop);
-        carry(p.z, c.z, colour::kShaperTop);
+        carry(p.x, c.x);
+        carry(p.y, c.y);
+        carry(p.z, c.z);
         return p;
     }
 #if defined(__x86_64__)

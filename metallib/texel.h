@@ -3,6 +3,7 @@
 // Texel encodings of the pixel formats the software Metal stores (Metal's format numbers), and
 // their conversion to and from RGBA floats or unsigned integers.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -56,8 +57,10 @@ inline const std::array<float, 256>& srgb_table() {
     }();
     return table;
 }
+// Rounds and saturates to [0, 255]; NaN becomes 0.
 inline uint8_t unorm8(float v) {
-    return static_cast<uint8_t>(std::lround(saturate(v) * 255.0f));
+    if (!(v > 0.0f)) return 0;
+    return static_cast<uint8_t>(std::lround(std::min(v, 1.0f) * 255.0f));
 }
 // Rounds and saturates to [0, limit]; NaN becomes 0.
 inline uint32_t to_uint(float v, float limit) {

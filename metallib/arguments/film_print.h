@@ -28,6 +28,10 @@ struct FilmPrint {
     static constexpr TextureArgument destination{1, "destination"};
     static constexpr TextureArgument print_lut{2, "print_lut"};
     static constexpr ValueArgument<float> strength{3, "strength"};
+    // Optional (without it the limiter is off), so it is not among the arguments a dispatch must
+    // bind: the LUT ends at the top of its domain, and the limiter holds what lies beyond at paper
+    // white.
+    static constexpr ValueArgument<bool> range_limiter{4, "range_limiter"};
     static constexpr auto reflection = reflect(source, destination, print_lut, strength);
 };
 

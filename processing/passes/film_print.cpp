@@ -95,6 +95,7 @@ void FilmPrintKernel::setup(CommandEncoder& encoder) {
     using Args = tsln::kl::args::FilmPrint;
     encoder.set(Args::print_lut, profile->get_print_lut()->get_texture());
     encoder.set(Args::strength, film_print_strength(state.print));
+    encoder.set(Args::range_limiter, state.print.print_film_emulation);
 }
 
 }  // namespace tamsolen

@@ -190,6 +190,27 @@ TEST_F(FastBlurTest, ABlurKeepsTheEnergyOfADotAwayFromTheBorder) {
     EXPECT_GT(out[(40 * width + 40) * 4], out[(40 * width + 42) * 4]);
 }
 
+// The line pass reads at offsets it is given; offsets that are not finite read the row's edge
+// texels instead of converting a NaN or an infinity to an index.
+TEST_F(FastBlurTest, OffsetsThatAreNotFiniteReadTheEdges) {
+    const size_t width = 8, height = 2;
+    auto source = frame(width, height, std::vector<float>(width * height * 4, 0.5f));
+    auto destination = frame(width, height, {});
+    const float weights[] = {0.25f, 0.25f};
+    const float offsets[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
+    auto w = MemoryHolder::Make(q(), weights, sizeof weights, MemoryDesc::read_write);
+    auto o = MemoryHolder::Make(q(), offsets, sizeof offsets, MemoryDesc::read_write);
+    Kernel line(q(), "kernel_convolve2_line", source, destination, false, kLibrary);
+    line.encoder = [&](CommandEncoder& e) {
+        e.set(w, 2);
+        e.set(o, 3);
+        e.set(2, 4);
+        e.set(math::float2{1.0f, 0.0f}, 5);
+    };
+    line.process();
+    for (float v : contents(destination)) ASSERT_EQ(v, 0.5f);
+}
+
 TEST_F(FastBlurTest, AMissingTextureIsRefused) {
     FastBlur blur(q(), nullptr, nullptr, 4.0f, false, kLibrary);
     EXPECT_THROW(blur.process(), std::runtime_error);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,6 +107,79 @@ TEST_F(FilmPrintTest, ExposureIsAGainOverTheWholeRange) {
     EXPECT_NEAR(out[1], -0.05f, 1e-3f);  // carried as an offset from the print of 0
     EXPECT_NEAR(out[2], 0.004f, 0.004f * 0.02f);
     EXPECT_NEAR(out[4], 0.36f, 0.36f * 0.01f);
+}
+
+// The analogue range limiter rolls the highlights off to paper white: a ramp of levels from 0.5
+// to 50 (past the LUT's top at 16) prints monotonically and never above paper white.
+TEST_F(FilmPrintTest, RangeLimiterHoldsEveryLevelAtOrBelowPaperWhite) {
+    constexpr float kPaperWhite = 1.0f;
+    constexpr size_t kLevels = 256;
+    std::vector<float> ramp;
+    for (size_t i = 0; i < kLevels; ++i) {
+        const float level = 0.5f * std::pow(100.0f, float(i) / float(kLevels - 1));
+        ramp.insert(ramp.end(), {level, level, level, 1.0f});
+    }
+    struct Case {
+        const char* name;
+        void (*set)(State::Print&);
+    };
+    const Case cases[] = {
+        {"the limiter alone", [](State::Print&) {}},
+        {"two stops up", [](State::Print& p) { p.exposure = 2.0f; }},
+        {"a stop down", [](State::Print& p) { p.exposure = -1.0f; }},
+        {"more contrast", [](State::Print& p) { p.tonal_contrast.value = 30.0f; }},
+        {"denser colour", [](State::Print& p) { p.color_density.value = 50.0f; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        State state;
+        state.print.print_film_emulation = true;
+        c.set(state.print);
+        auto strip = frame(ramp, kLevels, 1);
+        FilmPrintKernel pass(q(), state, nullptr, nullptr, false, kLibrary);
+        pass.process(strip, strip);
+        const std::vector<float> out = contents(strip);
+        for (size_t i = 0; i < kLevels * 4; ++i) {
+            if (i % 4 == 3) continue;
+            ASSERT_LE(out[i], kPaperWhite) << "level " << ramp[i];
+            if (i >= 4) {
+                ASSERT_GE(out[i], out[i - 4]) << "level " << ramp[i];
+            }
+        }
+        EXPECT_GE(out[(kLevels - 1) * 4], 0.99f * kPaperWhite);  // 50 reaches paper white
+    }
+}
+
+// Pixels that are not finite: the print looks up the nearest edge of its LUT for them (0 for a
+// NaN) and never converts them to an index.
+TEST_F(FilmPrintTest, ValuesThatAreNotFiniteLookUpTheEdges) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    std::vector<float> picture = grey_card(0.18f);
+    const float reds[] = {nan, inf, -inf, 1e30f, -1e30f, 0.0f};
+    for (size_t i = 0; i < std::size(reds); ++i) picture[i * 4] = reds[i];
+    for (const bool limiter : {false, true}) {
+        SCOPED_TRACE(limiter);
+        State state;
+        state.print.exposure = 1.0f;
+        state.print.print_film_emulation = limiter;
+        auto card = frame(picture);
+        FilmPrintKernel pass(q(), state, nullptr, nullptr, false, kLibrary);
+        pass.process(card, card);
+        const std::vector<float> out = contents(card);
+        // NaN prints as 0 does, in every channel.
+        for (size_t k = 0; k < 3; ++k) EXPECT_EQ(out[k], out[20 + k]) << k;
+        EXPECT_EQ(out[8], -inf);  // carried on as an offset
+        EXPECT_EQ(out[16], out[20] - 1e30f);
+        if (limiter) {
+            for (const size_t at : {4, 12}) {  // +inf and 1e30 at paper white
+                EXPECT_LE(out[at], 1.0f) << at;
+                EXPECT_GE(out[at], 0.99f) << at;
+            }
+        } else {
+            EXPECT_EQ(out[4], inf);
+            EXPECT_NEAR(out[12], 2e30f, 2e30f * 0.01f);
+        }
+    }
 }
 
 // Corrections barely off neutral (film breath near the start of its curve) give back the picture
