@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <optional>
 
 #include "foundation/access.h"
 #include "foundation/log.h"
@@ -83,6 +84,7 @@ constexpr const char* not_found_message = "Film profile has not been found...";
 constexpr const char* key_not_found_message = "Profile has not been found...";
 constexpr const char* storage_dir_missing = "storage container dir is not created";
 constexpr double key_time_scale = 10000.0;
+constexpr const char* bad_key_time_message = "Key time %g is not a time of the time line";
 
 constexpr const char* profile_columns =
     "\"index\", ordered_index, updated_at, id, caption, hash, revision, is_actual, data, db_version,"
@@ -122,8 +124,16 @@ ProfileInfo record_of(const ProfilesTable& row) {
     return ProfileInfo(profile_store::from_msgpack(row.data));
 }
 
-std::uint64_t key_time(double time) {
-    return static_cast<std::uint64_t>(time * key_time_scale);
+// The stored key of a host time, truncated; a negative time, NaN, or one past the largest key has none.
+std::optional<std::uint64_t> key_time(double time) {
+    constexpr double keys_end = 18446744073709551616.0;  // 2^64
+    const double scaled = time * key_time_scale;
+    if (!(scaled >= 0.0 && scaled < keys_end)) return std::nullopt;
+    return static_cast<std::uint64_t>(scaled);
+}
+
+Error key_time_error(double time) {
+    return Error(CommonError::size_mismatch, error_string(bad_key_time_message, time));
 }
 
 Error read_only_error() {
@@ -388,15 +398,17 @@ Error ProfileStorage::delete_for(int instance_id) {
 
 Error ProfileStorage::set_at(int instance_id, double time, const ProfileInfo& profile) {
     if (read_only_) return read_only_error();
+    const std::optional<std::uint64_t> key = key_time(time);
+    if (!key) return key_time_error(time);
     std::unique_lock lock(mutex_);
     try {
         sql::Database db = get_storage(false);
         sql::Transaction transaction(db);
         db.prepare("DELETE FROM time_keys WHERE instance_id = ? AND time = ?")
-            .bind_all(instance_id, key_time(time))
+            .bind_all(instance_id, *key)
             .run();
         db.prepare("INSERT INTO time_keys (instance_id, updated_at, hash, time) VALUES (?, ?, ?, ?)")
-            .bind_all(instance_id, time::now(), profile.get_hash(), key_time(time))
+            .bind_all(instance_id, time::now(), profile.get_hash(), *key)
             .run();
         transaction.commit();
         return Error::ok();
@@ -406,11 +418,13 @@ Error ProfileStorage::set_at(int instance_id, double time, const ProfileInfo& pr
 }
 
 nonstd::expected<ProfileInfo> ProfileStorage::get_at(int instance_id, double time) const {
+    const std::optional<std::uint64_t> key = key_time(time);
+    if (!key) return nonstd::make_unexpected(key_time_error(time));
     std::unique_lock lock(mutex_);
     try {
         sql::Database db = get_storage(false);
         sql::Statement rows = db.prepare("SELECT hash FROM time_keys WHERE instance_id = ? AND time = ?");
-        if (!rows.bind_all(instance_id, key_time(time)).step()) {
+        if (!rows.bind_all(instance_id, *key).step()) {
             return nonstd::make_unexpected(Error(CommonError::not_found, key_not_found_message));
         }
         return unsafe_get_by_hash(db, rows.column_uint64(0), -1);

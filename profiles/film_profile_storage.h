@@ -76,7 +76,8 @@ class ProfileStorage {
     nonstd::expected<ProfileInfo> get_for(int instance_id) const;
     Error delete_for(int instance_id);
 
-    // Key times are host times in units of 1/10000, truncated.
+    // Key times are host times in units of 1/10000, truncated. A time that has no key (negative,
+    // not a number, or too far along) is refused with code 503.
     Error set_at(int instance_id, double time, const ProfileInfo& profile);
     nonstd::expected<ProfileInfo> get_at(int instance_id, double time) const;
     std::vector<double> get_keys(int instance_id) const;

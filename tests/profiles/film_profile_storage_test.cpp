@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <limits>
 
 #include "fixtures/lut_files.h"
 #include "fixtures/profile_databases.h"
@@ -192,6 +195,35 @@ TEST_F(FilmStore, KeyFramesAndInstanceSelection) {
     EXPECT_EQ(store.get_for(7)->id, "fuji-eterna");
     ASSERT_FALSE(store.delete_for(7));
     EXPECT_FALSE(store.get_for(7));
+}
+
+// A time without a key is refused, never wrapped to a huge key that could meet another one.
+TEST_F(FilmStore, KeyFramesRefuseTimesThatHaveNoKey) {
+    fill();
+    write_lut(film_profile("kodak-5207", "", 1, true));
+    ProfileStorage store(dir_, false);
+    const auto kodak = film_profile("kodak-5207", "", 1, true);
+    const double no_keys[] = {-0.5,
+                              -1e-9,
+                              std::nan(""),
+                              std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(),
+                              2e15};
+    for (const double time : no_keys) {
+        const Error set = store.set_at(7, time, kodak);
+        EXPECT_EQ(set.value(), 503) << time;
+        EXPECT_NE(set.message().find("is not a time of the time line"), std::string::npos) << set.message();
+        const auto got = store.get_at(7, time);
+        ASSERT_FALSE(got) << time;
+        EXPECT_EQ(got.error().value(), 503) << time;
+    }
+    EXPECT_TRUE(store.get_keys(7).empty());
+    // The first and the last times that have keys.
+    ASSERT_FALSE(store.set_at(7, 0.0, kodak));
+    ASSERT_FALSE(store.set_at(7, 1e15, kodak));
+    std::vector<double> keys = store.get_keys(7);
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<double>{0.0, 1e15}));
 }
 
 TEST_F(FilmStore, KeysNeedAnUpdateWhenProfilesChangedAfterThem) {
