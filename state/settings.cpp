@@ -99,6 +99,34 @@ void film_print_list::load(const platform::User& user) {
     }
 }
 
+shared_film_print_list::shared_film_print_list() : list_(std::make_shared<const film_print_list>()) {}
+
+std::shared_ptr<const film_print_list> shared_film_print_list::get() const {
+    std::lock_guard lock(list_mutex_);
+    return list_;
+}
+
+void shared_film_print_list::set(film_print_list list) {
+    auto published = std::make_shared<const film_print_list>(std::move(list));
+    std::lock_guard lock(list_mutex_);
+    list_ = std::move(published);
+}
+
+void shared_film_print_list::update(const std::function<void(film_print_list&)>& change) {
+    std::lock_guard one_at_a_time(update_mutex_);
+    film_print_list changed = *get();
+    change(changed);
+    set(std::move(changed));
+}
+
+void shared_film_print_list::reload() {
+    update([](film_print_list& list) { list.reload(); });
+}
+
+void shared_film_print_list::load(const platform::User& user) {
+    update([&user](film_print_list& list) { list.load(user); });
+}
+
 }  // namespace Print
 
 namespace Expand::colorMode {

@@ -4,7 +4,9 @@
 // modes and export LUT sizes.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,8 +67,8 @@ struct PrintProfile {
 };
 
 // The print profiles offered to the user: the built-in entries with the user's downloaded print
-// profiles before the last one. One process-wide list, SimpleSingleton<film_print_list>::Instance(),
-// refreshed on the host's parameter thread only, so it has no lock.
+// profiles before the last one. A list is a plain value; the process-wide one is
+// `shared_film_print_list` below.
 class film_print_list : public std::vector<PrintProfile> {
   public:
     film_print_list();
@@ -81,6 +83,28 @@ class film_print_list : public std::vector<PrintProfile> {
     // A built-in entry as the list takes it: a bundled entry gets the full path of its file below
     // `installation_path` and is dropped when that file is not readable; the others stay as they are.
     static std::optional<PrintProfile> take(PrintProfile entry, const std::string& installation_path);
+};
+
+// The process-wide print list, SimpleSingleton<shared_film_print_list>::Instance(). One instance
+// may rebuild it (when it is created, or after the profile fetcher ran) while another one renders:
+// readers take the list as it stands, which no later change touches, and every change builds a
+// new list that replaces the old one whole.
+class shared_film_print_list {
+  public:
+    shared_film_print_list();  // the built-in entries
+
+    std::shared_ptr<const film_print_list> get() const;
+    void set(film_print_list list);
+    // Changes a copy of the list as it stands and publishes it; changes are made one at a time,
+    // so none is lost.
+    void update(const std::function<void(film_print_list&)>& change);
+    void reload();
+    void load(const platform::User& user);
+
+  private:
+    mutable std::mutex list_mutex_;  // held only to read or replace the pointer
+    std::mutex update_mutex_;
+    std::shared_ptr<const film_print_list> list_;
 };
 
 }  // namespace Print

@@ -109,12 +109,14 @@ Error State::update_camera_profile(const std::string& id, const platform::User& 
 }
 
 Error State::update_print_profile(const std::string& id, const platform::User& user) {
-    using Settings::Main::Print::film_print_list;
     using Settings::Main::Print::PrintProfile;
+    using Settings::Main::Print::shared_film_print_list;
 
     CLutFile& profile = print.print_media.profile;
     profile.id = id;
-    const std::vector<PrintProfile> entries = SimpleSingleton<film_print_list>::Instance();
+    // The list as it stands now; a rebuild by another instance does not change it under us.
+    const auto held = SimpleSingleton<shared_film_print_list>::Instance().get();
+    const std::vector<PrintProfile>& entries = *held;
     auto take_flags = [this](const PrintProfile& entry) {
         film.compensate_paper = entry.compensate_paper;
         film.profile.normalize = entry.normalize;

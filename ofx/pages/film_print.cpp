@@ -12,6 +12,7 @@ namespace {
 
 using namespace pages;
 using Settings::Main::Print::film_print_list;
+using Settings::Main::Print::shared_film_print_list;
 
 constexpr int kAnyDatabaseVersion = -1;
 
@@ -175,20 +176,21 @@ void FilmPrintContext::update_profile_selector() {
         log::print("Print Film profiles db error: user container is null");
         return;
     }
-    film_print_list& shared = SimpleSingleton<film_print_list>::Instance();
+    shared_film_print_list& shared = SimpleSingleton<shared_film_print_list>::Instance();
     const auto& store = user->get_print_profile_storage();
     const std::vector<std::string> ids = store.get_ids(kAnyDatabaseVersion);
     size_t added = 0;
     if (!ids.empty()) {
-        shared.reload();
+        film_print_list rebuilt;  // the built-in entries
         for (const std::string& id : ids) {
             if (auto record = store.get_by_id(id, kAnyDatabaseVersion)) {
-                shared.add(*record);
+                rebuilt.add(*record);
                 ++added;
             }
         }
+        shared.set(std::move(rebuilt));
     }
-    print_list = shared;
+    print_list = *shared.get();
     if (download_button) download_button->setIsSecret(added > 0);
 
     const std::string chosen = profile_list->getValue();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fixtures/lut_files.h"
@@ -24,7 +26,7 @@
 namespace tamsolen {
 namespace {
 
-using Settings::Main::Print::film_print_list;
+using Settings::Main::Print::shared_film_print_list;
 using ::testing::HasSubstr;
 using Json = nlohmann::ordered_json;
 
@@ -35,8 +37,8 @@ std::uint64_t hash(const std::string& text) {
     return network::ProfileInfoProtocol::get_hash(text);
 }
 
-film_print_list& print_list() {
-    return SimpleSingleton<film_print_list>::Instance();
+shared_film_print_list& print_list() {
+    return SimpleSingleton<shared_film_print_list>::Instance();
 }
 
 _TSLN_StreamSpace_ space(const std::string& id, const std::string& name, TSLN_StreamSpace_Type type) {
@@ -295,18 +297,55 @@ TEST_F(ProfileReferences, PrintPageOffTakesTheFlagsOfTheFirstEntry) {
 TEST_F(ProfileReferences, PrintListLoadsTheUsersProfilesBeforeTheLastEntry) {
     print_list().load(*user);
     std::vector<std::string> ids;
-    for (const auto& entry : print_list()) ids.push_back(entry.id);
+    const auto list = print_list().get();
+    for (const auto& entry : *list) ids.push_back(entry.id);
     EXPECT_EQ(ids, (std::vector<std::string>{"line", "cineon:film-log", "fuji:3513", "kodak:2383",
                                              "kodak:endura-glossy:paper"}));
-    EXPECT_EQ(print_list()[2].name, "Fuji 3513");
+    EXPECT_EQ((*list)[2].name, "Fuji 3513");
 }
 
 TEST_F(ProfileReferences, PrintStoreWithoutProfilesLeavesTheListUnchanged) {
     std::filesystem::remove(storage + "/print_profiles_1_3.db");
     const platform::User bare(app_id, 12);
-    const std::vector<Settings::Main::Print::PrintProfile> before = print_list();
+    const auto before = print_list().get();
     print_list().load(bare);
-    EXPECT_EQ(static_cast<const std::vector<Settings::Main::Print::PrintProfile>&>(print_list()), before);
+    EXPECT_EQ(*print_list().get(), *before);
+}
+
+// The film print page of one instance rebuilds the print list while another instance's render
+// resolves its print: every resolution sees the list before or after a rebuild, never one half
+// made or freed under it.
+TEST_F(ProfileReferences, PrintResolvesWhileAnotherInstanceRebuildsTheList) {
+    const std::string fuji_file = storage + "/LUTs/print/" + std::to_string(hash("fuji:3513")) + ".mlut";
+    constexpr int kRebuilds = 300;
+    std::atomic<bool> done{false};
+    std::thread rebuilder([&] {
+        for (int i = 0; i < kRebuilds; ++i) {
+            if (i % 2 == 0)
+                print_list().load(*user);
+            else
+                print_list().reload();
+        }
+        done = true;
+    });
+    std::atomic<int> wrong{0}, resolved{0};
+    std::vector<std::thread> renders;
+    for (int r = 0; r < 3; ++r) {
+        renders.emplace_back([&] {
+            while (!done || resolved < 50) {
+                State state;
+                if (state.update_print_profile("fuji:3513", *user)) ++wrong;
+                const State::CLutFile& reference = state.print.print_media.profile;
+                const bool listed = reference.is_exist && reference.get_path() == fuji_file;
+                const bool unlisted = !reference.is_exist && reference.id == "fuji:3513";
+                if (!listed && !unlisted) ++wrong;
+                ++resolved;
+            }
+        });
+    }
+    rebuilder.join();
+    for (auto& t : renders) t.join();
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(ProfileReferences, UpdateResolvesAllThreeAndStopsAtTheFirstError) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gpu/singleton.h"
@@ -94,8 +96,52 @@ TEST(PrintList, AddingToAnEmptyListAppends) {
 }
 
 TEST(PrintList, ProcessWideListIsMadeWithTheBuiltInEntries) {
-    EXPECT_EQ(ids(SimpleSingleton<film_print_list>::Instance()),
+    EXPECT_EQ(ids(*SimpleSingleton<Print::shared_film_print_list>::Instance().get()),
               (std::vector<std::string>{"line", "cineon:film-log", "kodak:endura-glossy:paper"}));
+}
+
+// One instance rebuilds the process-wide list over and over while others read it: every reader
+// sees a whole list, and the list it holds stays as it was while the rebuilds go on.
+TEST(PrintList, ReadersHoldWholeListsWhileAnotherInstanceRebuildsIt) {
+    Print::shared_film_print_list shared;
+    const std::vector<std::string> built_in = {"line", "cineon:film-log", "kodak:endura-glossy:paper"};
+    const std::vector<std::string> with_user = {"line", "cineon:film-log", "fuji:3513", "kodak:2383",
+                                                "kodak:endura-glossy:paper"};
+    constexpr int kRebuilds = 2000;
+    std::atomic<bool> done{false};
+    std::thread rebuilder([&] {
+        for (int i = 0; i < kRebuilds; ++i) {
+            shared.update([&](film_print_list& list) {
+                list.reload();
+                if (i % 2 == 0) {
+                    list.add(downloaded("fuji:3513", "Fuji 3513"));
+                    list.add(downloaded("kodak:2383", "Kodak 2383"));
+                }
+            });
+        }
+        done = true;
+    });
+    std::vector<std::thread> readers;
+    std::atomic<int> torn{0}, changed{0}, reads{0};
+    for (int r = 0; r < 3; ++r) {
+        readers.emplace_back([&] {
+            while (!done || reads < 100) {
+                const auto held = shared.get();
+                const std::vector<std::string> seen = ids(*held);
+                if (seen != built_in && seen != with_user) ++torn;
+                std::this_thread::yield();
+                if (ids(*held) != seen) ++changed;
+                ++reads;
+            }
+        });
+    }
+    rebuilder.join();
+    for (auto& t : readers) t.join();
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(changed, 0);
+    EXPECT_GE(reads, 100);
+    // The last rebuild's list is the one that stays.
+    EXPECT_EQ(ids(*shared.get()), built_in);
 }
 
 class BundledPrintLut : public ::testing::Test {
