@@ -11,7 +11,8 @@ namespace tamsolen {
 // by row, patch by patch) as the chart generator sends them to the GPU.
 class ColorCheckerHolder : public std::enable_shared_from_this<ColorCheckerHolder> {
   public:
-    // `definition` must have `rows` rows of `cols` patches each.
+    // `definition` must have `rows` rows of `cols` patches each, so that the colour map holds
+    // rows × cols × 3 floats; any other shape throws std::invalid_argument.
     static std::shared_ptr<ColorCheckerHolder> Make(const std::vector<std::vector<arma::fvec3>>& definition,
                                                     std::size_t rows, std::size_t cols);
 

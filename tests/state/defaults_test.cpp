@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,44 @@ TEST(ColorCheckerHolder, PassportChartHasFourRowsOfSixPatches) {
     std::string expected = "Default rows[4]: 4\n";
     for (int row = 0; row < 4; ++row) expected += "Default cols[6]: 6\n";
     EXPECT_EQ(diagnostics, expected);
+}
+
+// A definition of another shape is refused in every build: the chart generator reads exactly
+// rows × columns patches from the colour map.
+TEST(ColorCheckerHolder, RefusesADefinitionOfAnotherShape) {
+    const arma::fvec3 grey{0.5f, 0.5f, 0.5f};
+    const std::vector<std::vector<arma::fvec3>> two_by_three(2, std::vector<arma::fvec3>(3, grey));
+    std::vector<std::vector<arma::fvec3>> ragged = two_by_three;
+    ragged[1].pop_back();
+    struct Case {
+        const char* name;
+        const std::vector<std::vector<arma::fvec3>>& definition;
+        std::size_t rows, cols;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a row too many", two_by_three, 1, 3,
+         "Tamsolen error: Colour chart definition has 2 rows, a chart of 1 x 3 needs as many"},
+        {"a row too few", two_by_three, 3, 3,
+         "Tamsolen error: Colour chart definition has 2 rows, a chart of 3 x 3 needs as many"},
+        {"rows too long", two_by_three, 2, 2,
+         "Tamsolen error: Colour chart row 0 has 3 patches, the chart has 2 columns"},
+        {"a short row", ragged, 2, 3,
+         "Tamsolen error: Colour chart row 1 has 2 patches, the chart has 3 columns"},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        try {
+            ColorCheckerHolder::Make(c.definition, c.rows, c.cols);
+            ADD_FAILURE() << c.name << ": accepted";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), c.message) << c.name;
+        }
+        testing::internal::GetCapturedStderr();
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ColorCheckerHolder::Make(two_by_three, 2, 3)->get_color_map().size(), 18u);
+    testing::internal::GetCapturedStderr();
 }
 
 }  // namespace
