@@ -52,8 +52,15 @@ std::string lower(std::string_view s) {
     return out;
 }
 
+// One leading "+" is part of a number's text, as in C's own reading; from_chars takes only "-".
+std::string_view unsigned_text(std::string_view word) {
+    if (word.size() > 1 && word.front() == '+' && word[1] != '+' && word[1] != '-') word.remove_prefix(1);
+    return word;
+}
+
 // The whole word as a finite number; from_chars ignores the locale, so "0,5" is no number.
 bool read_float(std::string_view word, float& value) {
+    word = unsigned_text(word);
     float v = 0.0f;
     const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
     if (ec != std::errc() || end != word.data() + word.size() || !std::isfinite(v)) return false;
@@ -62,6 +69,7 @@ bool read_float(std::string_view word, float& value) {
 }
 
 bool read_size(std::string_view word, size_t& value) {
+    word = unsigned_text(word);
     size_t v = 0;
     const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
     if (ec != std::errc() || end != word.data() + word.size()) return false;

@@ -57,6 +57,18 @@ TEST(CubeReader, CrLfLinesReadLikeLfLines) {
     EXPECT_EQ(lf.data, crlf.data);
 }
 
+// Numbers written with a leading "+" read as the same numbers.
+TEST(CubeReader, ALeadingPlusIsPartOfTheNumber) {
+    CubeParser plain, signed_;
+    ASSERT_FALSE(read_error("LUT_3D_SIZE 2\nDOMAIN_MAX 1 1 2\n" + kEightEntries, plain));
+    std::string with_plus = "LUT_3D_SIZE +2\nDOMAIN_MAX +1 1 +2e0\n";
+    for (char c : kEightEntries) with_plus += c == '1' ? std::string("+1") : std::string(1, c);
+    ASSERT_FALSE(read_error(with_plus, signed_));
+    EXPECT_EQ(signed_.lut_size, 2u);
+    EXPECT_EQ(signed_.data, plain.data);
+    EXPECT_EQ(signed_.domain_max, plain.domain_max);
+}
+
 struct Mutation {
     const char* label;
     std::string text;
@@ -104,6 +116,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "Tamsolen error: 3D lut data [0.5 0] is not correct at line: 2"},
         Mutation{"JunkLine", "LUT_3D_SIZE 2\n  hello cube world  \n", 504,
                  "Tamsolen error: 3D lut data [hello cube world] is not correct at line: 2"},
+        Mutation{"TwoSigns", "LUT_3D_SIZE 2\n+-0.5 0 0\n", 504,
+                 "Tamsolen error: 3D lut data [+-0.5 0 0] is not correct at line: 2"},
+        Mutation{"PlusAlone", "LUT_3D_SIZE 2\n+ 0 0\n", 504,
+                 "Tamsolen error: 3D lut data [+ 0 0] is not correct at line: 2"},
+        Mutation{"SizeTwoPluses", "LUT_3D_SIZE ++2\n", 504,
+                 "Tamsolen error: 3D lut size is not correct at line: 1"},
         Mutation{"NotFinite", "LUT_3D_SIZE 2\nnan 0 0\n", 504,
                  "Tamsolen error: 3D lut data [nan 0 0] is not correct at line: 2"},
         Mutation{"InputRange", "LUT_3D_INPUT_RANGE 0 1\n", 504,
