@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fstream>
 
@@ -11,7 +12,8 @@ namespace tamsolen::file {
 
 namespace {
 
-constexpr std::size_t max_path_buffer = 256;
+// The longest path the system takes, with its terminator.
+constexpr std::size_t max_path_buffer = PATH_MAX;
 
 enum class PathKind { missing, folder, other };
 
@@ -69,22 +71,21 @@ int mkdir_p(const char* path, unsigned short mode) {
     const std::size_t length = ::strnlen(path, max_path_buffer);
     if (length == 0 || length >= max_path_buffer) return -1;
 
-    char buffer[max_path_buffer];
-    std::memcpy(buffer, path, length + 1);
-    if (buffer[length - 1] == '/') buffer[length - 1] = '\0';
-    if (buffer[0] == '\0') return -1;
+    std::string buffer(path, length);
+    if (buffer.back() == '/') buffer.pop_back();
+    if (buffer.empty()) return -1;
 
-    if (kind_of(buffer) == PathKind::folder) return 0;
+    if (kind_of(buffer.c_str()) == PathKind::folder) return 0;
 
     // From the second character on, so that a leading "/" is never cut.
-    for (char* p = buffer + 1; *p != '\0'; ++p) {
-        if (*p != '/') continue;
-        *p = '\0';
-        const bool made = make_level(buffer, mode);
-        *p = '/';
+    for (std::size_t i = 1; i < buffer.size(); ++i) {
+        if (buffer[i] != '/') continue;
+        buffer[i] = '\0';
+        const bool made = make_level(buffer.c_str(), mode);
+        buffer[i] = '/';
         if (!made) return -1;
     }
-    return make_level(buffer, mode) ? 0 : -1;
+    return make_level(buffer.c_str(), mode) ? 0 : -1;
 }
 
 }  // namespace tamsolen::file

@@ -21,7 +21,7 @@ std::string deleting_extension(const std::string& path);
 bool copy_file(const char* source, const char* destination);
 
 // Makes the folder and every missing parent with the given mode. 0 when the folder exists
-// afterwards, -1 otherwise; paths of 256 characters or more are refused.
+// afterwards, -1 otherwise; paths of PATH_MAX characters or more are refused.
 int mkdir_p(const char* path, unsigned short mode);
 
 }  // namespace tamsolen::file

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -70,8 +71,8 @@ TEST(MkdirP, RefusesWhatCannotBeAFolder) {
     testing::TempDir dir;
     const std::string file = dir / "file";
     write_all(file, "data");
-    const std::string too_long = "/tmp/" + std::string(251, 'a');
-    ASSERT_EQ(too_long.size(), 256u);
+    const std::string too_long = "/tmp/" + std::string(PATH_MAX - 5, 'a');
+    ASSERT_EQ(too_long.size(), size_t(PATH_MAX));
 
     const std::string cases[] = {file + "/sub", file, "", "/", too_long};
     for (const auto& path : cases) EXPECT_EQ(file::mkdir_p(path.c_str(), 0700), -1) << path;
@@ -83,6 +84,17 @@ TEST(MkdirP, ServesPathsUpTo255Characters) {
     std::string path = dir.path().string() + "/";
     path += std::string(255 - path.size(), 'b');
     ASSERT_EQ(path.size(), 255u);
+    EXPECT_EQ(file::mkdir_p(path.c_str(), 0700), 0);
+    EXPECT_TRUE(fs::is_directory(path));
+}
+
+// Past a file name's length, up to the longest path the system takes.
+TEST(MkdirP, ServesPathsUpToTheSystemsLimit) {
+    testing::TempDir dir;
+    std::string path = dir.path().string();
+    while (path.size() + 203 < PATH_MAX) path += "/" + std::string(200, 'c');
+    path += "/" + std::string(PATH_MAX - 2 - path.size(), 'd');
+    ASSERT_EQ(path.size(), size_t(PATH_MAX - 1));
     EXPECT_EQ(file::mkdir_p(path.c_str(), 0700), 0);
     EXPECT_TRUE(fs::is_directory(path));
 }

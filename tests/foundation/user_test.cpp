@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -115,6 +116,22 @@ TEST_F(UserHolderTest, SetWritesOneMessagePackMapAndKeepsOtherKeys) {
               (json{{"k", "six"}, {"other", {{"nested", true}}}}));
     // Another instance sees the same file.
     EXPECT_EQ(UserHolder(app_id, "", 0).get_defaults("k").value(), "six");
+}
+
+// A storage folder far longer than a file name, up to the system's path length with the
+// preferences' temporary file ("preferences.json.tmp-" and six characters) in it, is made and used
+// like any other.
+TEST_F(UserHolderTest, AStorageFolderUpToTheSystemsPathLengthWorks) {
+    const std::string file_part = std::string("/") + app_id + "/preferences.json.tmp-XXXXXX";
+    std::string home = data_home();
+    while (home.size() + file_part.size() + 203 < PATH_MAX) home += "/" + std::string(200, 'd');
+    home += "/" + std::string(PATH_MAX - 2 - home.size() - file_part.size(), 'e');
+    ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+    UserHolder user(app_id, "", 12);
+    ASSERT_EQ(user.get_preference_path().size() + std::string(".tmp-XXXXXX").size(), size_t(PATH_MAX - 1));
+    ASSERT_FALSE(user.set_defaults(5, "k"));
+    EXPECT_EQ(user.get_defaults("k").value(), 5);
+    EXPECT_TRUE(fs::is_directory(user.get_storage_dir()));
 }
 
 TEST_F(UserHolderTest, ReadOnlyMaskRefusesWritesAndMakesNoFolder) {
