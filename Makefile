@@ -1,11 +1,14 @@
 # Entry points: `make test` (sanitized build, whole suite), `make demo` (optimised build, renders a clip),
-# `make bench` (optimised build, benchmarks). Each one installs missing packages first.
+# `make bench` (optimised build, benchmarks), `make fuzz` (clang build, every parser under libFuzzer
+# for FUZZ_SECONDS each). Each one installs missing packages first.
 
 JOBS ?= $(shell nproc)
 TEST_DIR ?= build/test
 RELEASE_DIR ?= build/release
+FUZZ_DIR ?= build/fuzz
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps test release demo bench clean
+.PHONY: all deps test release demo bench fuzz clean
 
 all: demo
 
@@ -27,6 +30,13 @@ demo: release
 
 bench: release
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target run_benchmarks
+
+fuzz:
+	@scripts/install-deps fuzz
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DTAMSOLEN_FUZZ=ON -DTAMSOLEN_BUILD_TESTS=OFF -DTAMSOLEN_BUILD_BENCH=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	scripts/fuzz $(FUZZ_DIR) $(FUZZ_SECONDS) $(JOBS)
 
 clean:
 	rm -rf build

@@ -12,7 +12,7 @@ constexpr std::size_t message_buffer_size = 1024;
 constexpr const char* error_prefix = "Tamsolen error: ";
 constexpr const char* unknown_exception_message = "unknown";
 
-std::string format_bounded(const char* format, va_list args) {
+[[gnu::format(printf, 1, 0)]] std::string format_bounded(const char* format, va_list args) {
     char buffer[message_buffer_size] = {};
     std::vsnprintf(buffer, sizeof(buffer), format, args);
     return std::string(buffer);

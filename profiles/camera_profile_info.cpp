@@ -1,5 +1,7 @@
 #include "profiles/camera_profile_info.h"
 
+#include "profiles/record_numbers.h"
+
 namespace tamsolen::camera {
 namespace {
 
@@ -8,7 +10,7 @@ using nlohmann::json;
 // A value that is not an object holds no key, so it leaves every field at its default.
 template <class T>
 void read(const json& object, const char* key, T& field) {
-    if (object.contains(key)) field = object.at(key).get<T>();
+    if (object.contains(key)) field = profile_record::value_as<T>(object.at(key), key);
 }
 
 template <class T>

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "profiles/record_numbers.h"
+
 namespace tamsolen::common::profile {
 namespace {
 
@@ -9,13 +11,14 @@ using nlohmann::json;
 
 template <class T>
 void read_optional(const json& object, const char* key, T& field) {
-    if (const auto found = object.find(key); found != object.end()) field = found->get<T>();
+    if (const auto found = object.find(key); found != object.end())
+        field = profile_record::value_as<T>(*found, key);
 }
 
 template <class Enum>
 void read_optional_enum(const json& object, const char* key, Enum& field) {
     if (const auto found = object.find(key); found != object.end()) {
-        field = static_cast<Enum>(found->get<std::int32_t>());
+        field = static_cast<Enum>(profile_record::value_as<std::int32_t>(*found, key));
     }
 }
 
@@ -30,22 +33,22 @@ void ProfileInfo::parse(const json& in) {
     author = in.at("author").get<std::string>();
     caption = in.at("caption").get<std::string>();
     maintainer = in.at("maintainer").get<std::string>();
-    revision = in.at("revision").get<std::int32_t>();
+    revision = profile_record::value_as<std::int32_t>(in.at("revision"), "revision");
     url = in.at("url").get<std::string>();
-    file_size = in.at("file_size").get<std::uint64_t>();
+    file_size = profile_record::value_as<std::uint64_t>(in.at("file_size"), "file_size");
     read_optional(in, "download_count", download_count);
     if (const auto found = in.find("exports"); found != in.end()) {
         // A counter missing from "exports" keeps its value, as a missing "exports" does.
         const auto& counters = found->get_ref<const json::object_t&>();
         if (const auto count = counters.find("count"); count != counters.end()) {
-            exports.count = count->second.get<std::uint32_t>();
+            exports.count = profile_record::value_as<std::uint32_t>(count->second, "count");
         }
         if (const auto files = counters.find("files"); files != counters.end()) {
-            exports.files = files->second.get<std::uint32_t>();
+            exports.files = profile_record::value_as<std::uint32_t>(files->second, "files");
         }
     }
     read_optional(in, "updated_at", updated_at);
-    datetime = in.at("datetime").get<std::int64_t>();
+    datetime = profile_record::value_as<std::int64_t>(in.at("datetime"), "datetime");
     read_optional(in, "description", description);
     read_optional(in, "tags", tags);
     local_path.clear();

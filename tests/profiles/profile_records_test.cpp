@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -76,6 +78,50 @@ TEST(FilmProfileRecord, NumbersOfAnyKindConvertByCast) {
     EXPECT_EQ(record.revision, 7);
     EXPECT_EQ(record.ISO_index, 250u);
     EXPECT_EQ(record.expand_mode, 2);
+}
+
+// A number that its field cannot hold: the cast of a fraction outside the range is undefined, and an
+// integer outside it wrapped into another value. Each is refused with the library's out-of-range error.
+struct UnfitNumber {
+    const char* key;
+    json value;
+};
+
+const UnfitNumber unfit_film_numbers[] = {
+    {"revision", 1e300},
+    {"revision", -1e300},
+    {"revision", 2147483648.0},
+    {"revision", 2147483648u},
+    {"revision", std::numeric_limits<double>::quiet_NaN()},
+    {"file_size", -1},
+    {"file_size", 1.8446744073709552e19},
+    {"datetime", 9.3e18},
+    {"ISO_index", 4294967296u},
+    {"download_count", -1},
+    {"expand_mode", 1e10},
+    {"color_type", -3e9},
+};
+
+TEST(FilmProfileRecord, NumbersTheirFieldsCannotHoldAreRefused) {
+    for (const auto& [key, value] : unfit_film_numbers) {
+        json input = required_film_keys();
+        input[key] = value;
+        EXPECT_THROW(FilmProfile{input}, json::out_of_range) << key << " = " << value;
+    }
+    json exports = required_film_keys();
+    exports["exports"] = {{"count", 1e12}};
+    EXPECT_THROW(FilmProfile{exports}, json::out_of_range);
+}
+
+TEST(FilmProfileRecord, NumbersAtTheEdgesOfTheirFieldsAreKept) {
+    json input = required_film_keys();
+    input["revision"] = -2147483648.9;
+    input["file_size"] = 18446744073709551615u;
+    input["ISO_index"] = 4294967295.5;
+    const FilmProfile record(input);
+    EXPECT_EQ(record.revision, std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(record.file_size, std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(record.ISO_index, std::numeric_limits<std::uint32_t>::max());
 }
 
 TEST(FilmProfileRecord, ExportsWithAMissingCounterKeepsItAtZero) {
@@ -187,6 +233,14 @@ TEST(CameraRecords, WrongValueKindsThrowTypeErrors) {
     EXPECT_THROW(tamsolen::camera::Format(json{{"revision", "1"}}), json::type_error);
     EXPECT_THROW(tamsolen::camera::Model(json{{"formats", "logc"}}), json::type_error);
     EXPECT_THROW(tamsolen::camera::References(json{{"camera_vendors", json::object()}}), json::type_error);
+}
+
+TEST(CameraRecords, NumbersTheirFieldsCannotHoldAreRefused) {
+    EXPECT_THROW(tamsolen::camera::Format(json{{"revision", 1e300}}), json::out_of_range);
+    EXPECT_THROW(tamsolen::camera::ProfileInfo(json{{"revision", -1e10}}), json::out_of_range);
+    EXPECT_THROW(tamsolen::camera::ProfileInfo(json{{"file_size", -5}}), json::out_of_range);
+    EXPECT_THROW(tamsolen::camera::ProfileInfo(json{{"updated_at", 1e19}}), json::out_of_range);
+    EXPECT_EQ(tamsolen::camera::ProfileInfo(json{{"revision", 3.99}}).revision, 3);
 }
 
 TEST(CameraRecords, ProfileRebuiltFromItsDumpIsEqual) {
