@@ -24,8 +24,7 @@ namespace Settings::Main {
 
 namespace ColorChecker {
 
-// The reference charts, indexed like `names` and by the colour-chart page's choice. An entry whose
-// reference colours this build does not carry is null.
+// The reference charts, indexed like `names` and by the colour-chart page's choice.
 class cc_list : public std::vector<std::shared_ptr<ColorCheckerHolder>> {
   public:
     cc_list();
