@@ -14,7 +14,9 @@
 #include "gpu/device_cache.h"
 #include "gpu/singleton.h"
 #include "processing/film.h"
+#include "processing/passes/color_checker.h"
 #include "processing/passes/fast_blur.h"
+#include "state/settings.h"
 
 namespace tamsolen::ofx {
 
@@ -32,6 +34,7 @@ constexpr const char* kFormatMismatch =
     " *** Processor: output depth %i, components %i differ from source %i, %i";
 constexpr const char* kNoSourceImage = "the host gave no source image for the render time";
 constexpr const char* kNoOutputImage = "the host gave no output image for the render time";
+constexpr const char* kNoSuchChart = "the colour chart %d is not one of the %zu charts";
 
 // The legacy blur: every channel blurred as it is, with the clamping border and its accuracy.
 constexpr TSLN_EdgeMode kLegacyEdgeMode = static_cast<TSLN_EdgeMode>(0);
@@ -84,6 +87,15 @@ void* next_device(const std::vector<void*>& list) {
         taken = index % size;
     } while (!current_index.compare_exchange_weak(index, taken + 1));
     return list[static_cast<size_t>(taken)];
+}
+
+// The chart a colour-chart page chose; an index from elsewhere (a preset, another host) may be
+// outside the list.
+std::shared_ptr<ColorCheckerHolder> chosen_chart(std::int32_t index) {
+    const auto& charts = SimpleSingleton<Settings::Main::ColorChecker::cc_list>::Instance();
+    if (index < 0 || std::size_t(index) >= charts.size() || !charts[std::size_t(index)])
+        throw std::out_of_range(error_string(kNoSuchChart, int(index), charts.size()));
+    return charts[std::size_t(index)];
 }
 
 }  // namespace
@@ -219,6 +231,15 @@ void Processor::processImagesMetal() {
     const std::shared_ptr<TextureHolder> source = source_upload->get_texture();
     const bool wait = Command::WAIT_UNTIL_COMPLETED;
     try {
+        if (state.color_checker.present && state.color_checker.enabled) {
+            CCGenerator generator(command_queue, nullptr, nullptr,
+                                  chosen_chart(state.color_checker.chart_index), wait, "");
+            generator.set_source(source);
+            generator.set_destination(destination_texture);
+            generator.process();
+            processed = true;
+            return;
+        }
         if (state.blur.present) {
             if (!state.blur.enabled) return;
             if (state.blur.legacy) {
