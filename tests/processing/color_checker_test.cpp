@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/colour_chart_reference.h"
 #include "metallib/half.h"
 #include "state/color_chart_tables.h"
 #include "state/settings.h"
@@ -120,28 +121,8 @@ TEST_F(ColorCheckerTest, AChartWithoutPatchesIsRefused) {
     EXPECT_THROW(CCGenerator(q(), nullptr, nullptr, empty, false, kLibrary), std::runtime_error);
 }
 
-// The conversion, done apart from the compute function: the published Bradford D50 to D65 and
-// XYZ to linear Rec.709 matrices, in double, then the 2.2 power mirrored below zero.
 std::array<double, 3> reference_rgb(const arma::fvec3& lab) {
-    const double d = 6.0 / 29.0;
-    auto finv = [d](double t) { return t > d ? t * t * t : 3 * d * d * (t - 4.0 / 29.0); };
-    const double fy = (double(lab[0]) + 16) / 116, fx = fy + double(lab[1]) / 500,
-                 fz = fy - double(lab[2]) / 200;
-    const double xyz50[3] = {0.96422 * finv(fx), finv(fy), 0.82521 * finv(fz)};
-    const double bradford[3][3] = {{0.9555766, -0.0230393, 0.0631636},
-                                   {-0.0282895, 1.0099416, 0.0210077},
-                                   {0.0122982, -0.0204830, 1.3299098}};
-    const double to_rgb[3][3] = {{3.2404542, -1.5371385, -0.4985314},
-                                 {-0.9692660, 1.8760108, 0.0415560},
-                                 {0.0556434, -0.2040259, 1.0572252}};
-    double xyz65[3], rgb[3];
-    for (int i = 0; i < 3; ++i)
-        xyz65[i] = bradford[i][0] * xyz50[0] + bradford[i][1] * xyz50[1] + bradford[i][2] * xyz50[2];
-    for (int i = 0; i < 3; ++i)
-        rgb[i] = to_rgb[i][0] * xyz65[0] + to_rgb[i][1] * xyz65[1] + to_rgb[i][2] * xyz65[2];
-    std::array<double, 3> out;
-    for (int i = 0; i < 3; ++i) out[i] = std::copysign(std::pow(std::abs(rgb[i]), 1 / 2.2), rgb[i]);
-    return out;
+    return fixtures::chart_patch_rgb(lab[0], lab[1], lab[2]);
 }
 
 // A chart drawn into a frame of one of the two float formats, read back as floats.
@@ -185,9 +166,8 @@ struct ChartDrawing : ColorCheckerTest {
     // The centre texel of chart patch (row, col), the chart's row 0 at the top of the picture,
     // where the texture's last rows are.
     static const float* centre(const Drawn& d, size_t rows, size_t cols, size_t row, size_t col) {
-        const size_t x = (2 * col + 1) * d.width / (2 * cols);
-        const size_t y = (2 * (rows - 1 - row) + 1) * d.height / (2 * rows);
-        return d.at(x, y);
+        const fixtures::Texel t = fixtures::chart_patch_centre(d.width, d.height, rows, cols, row, col);
+        return d.at(t.x, t.y);
     }
 };
 
