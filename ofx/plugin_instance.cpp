@@ -179,6 +179,12 @@ void Interaction::open_profile_fetcher() {
 
 void Interaction::changedParam(const OFX::InstanceChangedArgs& args, const std::string& name) {
     if (name == kExportButton) {
+        // The preset holds the parameters as they are now: the export page's own settings do not
+        // make the host render, so the last render's state need not have them.
+        OFX::RenderArguments now;
+        now.time = args.time;
+        now.renderScale = args.renderScale;
+        rebuild_state(now);
         open_lut_generator();
     } else if (std::find(std::begin(kProfileButtons), std::end(kProfileButtons), name) !=
                std::end(kProfileButtons)) {

@@ -34,7 +34,6 @@ constexpr const char* kFormatMismatch =
     " *** Processor: output depth %i, components %i differ from source %i, %i";
 constexpr const char* kNoSourceImage = "the host gave no source image for the render time";
 constexpr const char* kNoOutputImage = "the host gave no output image for the render time";
-constexpr const char* kNoSuchChart = "the colour chart %d is not one of the %zu charts";
 
 // The legacy blur: every channel blurred as it is, with the clamping border and its accuracy.
 constexpr TSLN_EdgeMode kLegacyEdgeMode = static_cast<TSLN_EdgeMode>(0);
@@ -89,13 +88,11 @@ void* next_device(const std::vector<void*>& list) {
     return list[static_cast<size_t>(taken)];
 }
 
-// The chart a colour-chart page chose; an index from elsewhere (a preset, another host) may be
-// outside the list.
+// The chart the colour-chart page chose; an index outside the list fails this render.
 std::shared_ptr<ColorCheckerHolder> chosen_chart(std::int32_t index) {
-    const auto& charts = SimpleSingleton<Settings::Main::ColorChecker::cc_list>::Instance();
-    if (index < 0 || std::size_t(index) >= charts.size() || !charts[std::size_t(index)])
-        throw std::out_of_range(error_string(kNoSuchChart, int(index), charts.size()));
-    return charts[std::size_t(index)];
+    auto chart = SimpleSingleton<Settings::Main::ColorChecker::cc_list>::Instance().chart(index);
+    if (!chart) throw std::out_of_range(chart.error().message());
+    return *chart;
 }
 
 }  // namespace

@@ -29,6 +29,14 @@ cc_list::cc_list() {
         push_back(ColorCheckerHolder::Make(chart.colours, chart.rows, chart.cols));
 }
 
+nonstd::expected<std::shared_ptr<ColorCheckerHolder>> cc_list::chart(std::int32_t index) const {
+    if (index < 0 || std::size_t(index) >= size() || !(*this)[std::size_t(index)])
+        return nonstd::make_unexpected(
+            Error(CommonError::size_mismatch,
+                  error_string("the colour chart %d is not one of the %zu charts", int(index), size())));
+    return (*this)[std::size_t(index)];
+}
+
 const std::vector<std::string> names = {"SG140, R0 (Varno Lab)", "SG96, R0 (Varno Lab)", "CC24 Passport"};
 
 }  // namespace ColorChecker

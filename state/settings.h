@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/error.h"
 #include "state/color_checker_holder.h"
 
 namespace tamsolen {
@@ -28,6 +29,9 @@ namespace ColorChecker {
 class cc_list : public std::vector<std::shared_ptr<ColorCheckerHolder>> {
   public:
     cc_list();
+    // The chart at a chosen index; an index from elsewhere than the page (a preset, another host)
+    // may lie outside the list, which is error 503.
+    nonstd::expected<std::shared_ptr<ColorCheckerHolder>> chart(std::int32_t index) const;
 };
 
 extern const std::vector<std::string> names;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,22 @@ TEST(ColorChartList, ChartsAreIndexedLikeTheirNames) {
         EXPECT_EQ(charts[i]->get_rows(), shapes[i].rows);
         EXPECT_EQ(charts[i]->get_cols(), shapes[i].cols);
         EXPECT_EQ(charts[i]->get_color_map().size(), shapes[i].rows * shapes[i].cols * 3);
+    }
+}
+
+TEST(ColorChartList, AnIndexOutsideTheListIsAnError) {
+    const ColorChecker::cc_list charts;
+    for (std::int32_t index : {0, 1, 2}) {
+        const auto chart = charts.chart(index);
+        ASSERT_TRUE(chart.has_value()) << index;
+        EXPECT_EQ(*chart, charts[std::size_t(index)]);
+    }
+    for (std::int32_t index : {-1, 3, 1000, std::numeric_limits<std::int32_t>::min()}) {
+        const auto chart = charts.chart(index);
+        ASSERT_FALSE(chart.has_value()) << index;
+        EXPECT_EQ(chart.error().code().value(), 503) << index;
+        EXPECT_EQ(chart.error().message(), "Tamsolen error: the colour chart " + std::to_string(index) +
+                                               " is not one of the 3 charts");
     }
 }
 
