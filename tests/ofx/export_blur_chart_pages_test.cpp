@@ -436,5 +436,24 @@ TEST_F(ExportButton, TheProfileFetcherRunsAndThePrintSelectorReadsTheStoreAgain)
     EXPECT_EQ(std::count(after.begin(), after.end(), caption), 1) << out;
 }
 
+// Without the print media bit the fetcher is told so: the shipped plug-in's command line.
+TEST_F(DataHome, WithoutPrintMediaTheProfileFetcherGetsFiveArguments) {
+    use_full_masks(0x17FFFF & ~0x40u, 0);
+    Host host;
+    host::Plugin* plugin = describe(host, full_bundle);
+    ASSERT_NE(plugin, nullptr);
+    auto instance = plugin->create_instance();
+    ASSERT_TRUE(instance);
+    ASSERT_TRUE(instance->has_param("cameraDownloadButton"));
+    ASSERT_FALSE(instance->has_param("printDownloadButton"));
+    ::testing::internal::CaptureStdout();
+    instance->press("cameraDownloadButton");
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(host.records().messages.empty());
+    EXPECT_EQ(received_arguments(out),
+              (std::vector<std::string>{"--container", full_id, "--title", "Tamsolen Breath",
+                                        "--disable-print-media"}));
+}
+
 }  // namespace
 }  // namespace tamsolen::ofx::testing
