@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fixtures/colour_chart_reference.h"
@@ -30,6 +32,27 @@ using host::Image;
 
 // The full bundle's pages with the blur page added: it takes the film chain's place.
 constexpr std::uint32_t kWithBlur = 0x17FFFF | 0x80000;
+
+// Every test runs in our host and in our host as an OFX 1.4-level host.
+struct HostLevel {
+    const char* name;
+    bool standard;
+};
+const HostLevel kHostLevels[] = {{"OurHost", false}, {"Ofx14", true}};
+std::string level_name(const ::testing::TestParamInfo<HostLevel>& info) {
+    return info.param.name;
+}
+
+host::HostOptions options_for(const HostLevel& level) {
+    return level.standard ? host::ofx_1_4_host() : host::HostOptions{};
+}
+// Full precision, whichever kind of choice the host gave the precision.
+void full_precision(host::Instance& instance, const HostLevel& level) {
+    if (level.standard)
+        instance.set_value("precisionComputation", {1});
+    else
+        instance.set_text("precisionComputation", "normal");
+}
 
 // A parameter as the page defines it; NaN for no default (groups, buttons).
 struct Expected {
@@ -69,9 +92,11 @@ std::vector<std::string> options_of(const host::PropertySet& p) {
     return options ? options->strings : std::vector<std::string>{};
 }
 
-TEST_F(DataHome, ThePagesListTheirParametersInOrderWithTheirDefaults) {
+class PagesDescribed : public DataHome, public ::testing::WithParamInterface<HostLevel> {};
+
+TEST_P(PagesDescribed, ListTheirParametersInOrderWithTheirDefaults) {
     use_full_masks(kWithBlur, 0);
-    Host host;
+    Host host(options_for(GetParam()));
     host::Plugin* plugin = describe(host, full_bundle);
     ASSERT_NE(plugin, nullptr);
     const std::vector<host::ParamDescription> params = plugin->params();
@@ -102,6 +127,9 @@ TEST_F(DataHome, ThePagesListTheirParametersInOrderWithTheirDefaults) {
     EXPECT_EQ(options_of(*find_param(*plugin, "cc_Selector")),
               (std::vector<std::string>{"SG140, R0 (Varno Lab)", "SG96, R0 (Varno Lab)", "CC24 Passport"}));
     EXPECT_EQ(find_param(*plugin, "cc_Selector")->get_int(kOfxParamPropEvaluateOnChange), 1);
+    // Fixed options: saved with the project.
+    EXPECT_EQ(size.get_int(kOfxParamPropPersistant), 1);
+    EXPECT_EQ(find_param(*plugin, "cc_Selector")->get_int(kOfxParamPropPersistant), 1);
     const host::PropertySet& radius = *find_param(*plugin, "blurRRadius");
     EXPECT_EQ(radius.get_double(kOfxParamPropMin), 0);
     EXPECT_EQ(radius.get_double(kOfxParamPropMax), 120);
@@ -110,6 +138,8 @@ TEST_F(DataHome, ThePagesListTheirParametersInOrderWithTheirDefaults) {
     EXPECT_EQ(find_param(*plugin, "blurGroup")->get_int(kOfxParamPropGroupOpen), 1);
     EXPECT_EQ(find_param(*plugin, "cc_Group")->get_int(kOfxParamPropGroupOpen), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Hosts, PagesDescribed, ::testing::ValuesIn(kHostLevels), level_name);
 
 // The masks are read when the bundle is loaded: one mask a test.
 struct SecondMask {
@@ -130,15 +160,16 @@ INSTANTIATE_TEST_SUITE_P(Masks, BlurSwitchDefault,
                          ::testing::Values(SecondMask{0x80000, 1}, SecondMask{0x80001, 0}, SecondMask{0, 0}));
 
 // An instance of the full bundle, at full precision.
-class FullInstance : public DataHome {
+class FullInstance : public DataHome, public ::testing::WithParamInterface<HostLevel> {
   protected:
     void open(std::uint32_t group) {
         use_full_masks(group, 0);
-        plugin_ = describe(host_, full_bundle);
+        host_ = std::make_unique<Host>(options_for(GetParam()));
+        plugin_ = describe(*host_, full_bundle);
         ASSERT_NE(plugin_, nullptr);
         instance_ = plugin_->create_instance();
         ASSERT_TRUE(instance_);
-        instance_->set_text("precisionComputation", "normal");
+        full_precision(*instance_, GetParam());
     }
     void TearDown() override {
         instance_.reset();
@@ -147,7 +178,7 @@ class FullInstance : public DataHome {
     double value(const char* name) { return instance_->value(name).at(0); }
     std::size_t plugin_changes_since(std::size_t mark) {
         std::size_t n = 0;
-        const auto& all = host_.records().param_changes;
+        const auto& all = host_->records().param_changes;
         for (std::size_t i = mark; i < all.size(); ++i) n += all[i].reason == kOfxChangePluginEdited;
         return n;
     }
@@ -157,7 +188,7 @@ class FullInstance : public DataHome {
         return instance_->output();
     }
 
-    Host host_;
+    std::unique_ptr<Host> host_;
     host::Plugin* plugin_ = nullptr;
     std::unique_ptr<host::Instance> instance_;
 };
@@ -172,11 +203,11 @@ class BlurPage : public FullInstance {
 
 constexpr const char* kRadii[] = {"blurRRadius", "blurGRadius", "blurBRadius"};
 
-TEST_F(BlurPage, WithTheGangADraggedRadiusMovesTheOthersOnce) {
+TEST_P(BlurPage, WithTheGangADraggedRadiusMovesTheOthersOnce) {
     for (const auto& [moved, to] :
          {std::pair<const char*, double>{"blurGRadius", 10}, {"blurBRadius", 3}, {"blurRRadius", 25}}) {
         SCOPED_TRACE(moved);
-        const std::size_t mark = host_.records().param_changes.size();
+        const std::size_t mark = host_->records().param_changes.size();
         instance_->set_value(moved, {to});
         for (const char* r : kRadii) EXPECT_EQ(value(r), to) << r;
         // The two others, once each: the plug-in's own changes do not align again.
@@ -184,9 +215,9 @@ TEST_F(BlurPage, WithTheGangADraggedRadiusMovesTheOthersOnce) {
     }
 }
 
-TEST_F(BlurPage, WithoutTheGangTheRadiiMoveAlone) {
+TEST_P(BlurPage, WithoutTheGangTheRadiiMoveAlone) {
     instance_->set_value("blurGang", {0});
-    const std::size_t mark = host_.records().param_changes.size();
+    const std::size_t mark = host_->records().param_changes.size();
     instance_->set_value("blurRRadius", {3});
     instance_->set_value("blurGRadius", {7});
     EXPECT_EQ(value("blurRRadius"), 3);
@@ -222,21 +253,21 @@ std::array<int, 3> reach(const Image& image) {
     return out;
 }
 
-TEST_F(BlurPage, OffTheFrameIsTheSource) {
+TEST_P(BlurPage, OffTheFrameIsTheSource) {
     const Image source = white_column();
     const Image& out = render(source);
-    EXPECT_TRUE(host_.records().messages.empty());
+    EXPECT_TRUE(host_->records().messages.empty());
     for (int x = 0; x < source.width(); ++x)
         for (int c = 0; c < 4; ++c) ASSERT_EQ(out.pixel(x, 4)[c], source.pixel(x, 4)[c]) << x;
 }
 
-TEST_F(BlurPage, TheFastBlurTakesTheRedRadiusForEveryChannel) {
+TEST_P(BlurPage, TheFastBlurTakesTheRedRadiusForEveryChannel) {
     instance_->set_value("blurEnabled", {1});
     instance_->set_value("blurGang", {0});
     instance_->set_value("blurRRadius", {6});
     instance_->set_value("blurGRadius", {0});
     const Image& out = render(white_column());
-    EXPECT_TRUE(host_.records().messages.empty());
+    EXPECT_TRUE(host_->records().messages.empty());
     const std::array<int, 3> r = reach(out);
     EXPECT_GE(r[0], 3);
     EXPECT_EQ(r[1], r[0]);
@@ -248,7 +279,7 @@ TEST_F(BlurPage, TheFastBlurTakesTheRedRadiusForEveryChannel) {
     EXPECT_LT(out.pixel(20, 4)[1], 0.5f);
 }
 
-TEST_F(BlurPage, TheLegacyBlurGivesEachChannelItsOwnRadius) {
+TEST_P(BlurPage, TheLegacyBlurGivesEachChannelItsOwnRadius) {
     instance_->set_value("blurEnabled", {1});
     instance_->set_value("blurLegacy", {1});
     instance_->set_value("blurGang", {0});
@@ -257,13 +288,15 @@ TEST_F(BlurPage, TheLegacyBlurGivesEachChannelItsOwnRadius) {
     instance_->set_value("blurBRadius", {9});
     const Image source = white_column();
     const Image& out = render(source);
-    EXPECT_TRUE(host_.records().messages.empty());
+    EXPECT_TRUE(host_->records().messages.empty());
     const std::array<int, 3> r = reach(out);
     EXPECT_EQ(r[0], 0);
     EXPECT_GT(r[1], 0);
     EXPECT_GT(r[2], r[1]);
     for (int x = 0; x < source.width(); ++x) EXPECT_EQ(out.pixel(x, 4)[3], 1.0f) << x;
 }
+
+INSTANTIATE_TEST_SUITE_P(Hosts, BlurPage, ::testing::ValuesIn(kHostLevels), level_name);
 
 // A chart's reference colours by its index in the chart list, with its grid.
 struct Chart {
@@ -285,7 +318,7 @@ class ChartPage : public FullInstance {
     }
 };
 
-TEST_F(ChartPage, DrawsTheChosenChartWhateverTheBlur) {
+TEST_P(ChartPage, DrawsTheChosenChartWhateverTheBlur) {
     instance_->set_value("blurEnabled", {1});
     instance_->set_value("cc_Enabled", {1});
     const Image source = white_column(336, 160);
@@ -293,7 +326,7 @@ TEST_F(ChartPage, DrawsTheChosenChartWhateverTheBlur) {
         SCOPED_TRACE(chart.option);
         instance_->set_value("cc_Selector", {double(chart.option)});
         const Image& out = render(source);
-        EXPECT_TRUE(host_.records().messages.empty());
+        EXPECT_TRUE(host_->records().messages.empty());
         for (std::size_t r = 0; r < chart.rows; ++r)
             for (std::size_t c = 0; c < chart.cols; ++c) {
                 const arma::fvec3& lab = (*chart.colours)[r][c];
@@ -307,11 +340,13 @@ TEST_F(ChartPage, DrawsTheChosenChartWhateverTheBlur) {
     }
 }
 
-TEST_F(ChartPage, OffTheBlurOrTheFilmDecides) {
+TEST_P(ChartPage, OffTheBlurOrTheFilmDecides) {
     const Image source = white_column();
     const Image& out = render(source);
     for (int x = 0; x < source.width(); ++x) ASSERT_EQ(out.pixel(x, 4)[0], source.pixel(x, 4)[0]) << x;
 }
+
+INSTANTIATE_TEST_SUITE_P(Hosts, ChartPage, ::testing::ValuesIn(kHostLevels), level_name);
 
 // The stand-in helpers print what they received on standard output, which the test catches.
 std::vector<std::string> received_arguments(const std::string& out) {
@@ -345,7 +380,7 @@ class ExportButton : public FullInstance {
 
 // No render runs between the changes and the press, as in a host: the export page's own settings
 // do not make the host render, and the preset still holds them.
-TEST_F(ExportButton, TheLutGeneratorRestoresTheInstancesStateFromAPresetThatIsGoneAfterwards) {
+TEST_P(ExportButton, TheLutGeneratorRestoresTheInstancesStateFromAPresetThatIsGoneAfterwards) {
     instance_->set_value("sizeSelector", {1});
     instance_->set_value("exportDisableInputTransform", {1});
     instance_->set_value("filmBreathPeriod", {17});
@@ -354,7 +389,7 @@ TEST_F(ExportButton, TheLutGeneratorRestoresTheInstancesStateFromAPresetThatIsGo
     ::testing::internal::CaptureStdout();
     instance_->press("exportButton");
     const std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(host_.records().messages.empty());
+    EXPECT_TRUE(host_->records().messages.empty());
 
     const std::vector<std::string> arguments = received_arguments(out);
     ASSERT_EQ(arguments.size(), 10u) << out;
@@ -382,7 +417,7 @@ TEST_F(ExportButton, TheLutGeneratorRestoresTheInstancesStateFromAPresetThatIsGo
     EXPECT_EQ(restored.print.exposure, 0.5f);
 }
 
-TEST_F(ExportButton, TheSizeStartsSmallInTheState) {
+TEST_P(ExportButton, TheSizeStartsSmallInTheState) {
     ::testing::internal::CaptureStdout();
     instance_->press("exportButton");
     const std::string out = ::testing::internal::GetCapturedStdout();
@@ -393,15 +428,20 @@ TEST_F(ExportButton, TheSizeStartsSmallInTheState) {
     EXPECT_TRUE(restored.export_options.enabled.camera_profile);
 }
 
+INSTANTIATE_TEST_SUITE_P(Hosts, ExportButton, ::testing::ValuesIn(kHostLevels), level_name);
+
 // The full bundle's plug-in and kernels in a folder of their own, without the helpers.
-TEST_F(DataHome, WithoutTheLutGeneratorTheButtonSendsOneErrorAndLeavesNoPreset) {
+class MissingLutGenerator : public DataHome, public ::testing::WithParamInterface<HostLevel> {};
+
+TEST_P(MissingLutGenerator, TheButtonSendsOneErrorAndLeavesNoPreset) {
+    use_full_masks(0x17FFFF, 0);
     tamsolen::testing::TempDir dir;
     const fs::path copy = dir.path() / "TamsolenFull.ofx.bundle";
     for (const char* part : {"Contents/Linux-x86-64", "Contents/Resources"}) {
         fs::create_directories(copy / part);
         fs::copy(fs::path(full_bundle) / part, copy / part, fs::copy_options::recursive);
     }
-    Host host;
+    Host host(options_for(GetParam()));
     host::Plugin* plugin = describe(host, copy.string());
     ASSERT_NE(plugin, nullptr);
     auto instance = plugin->create_instance();
@@ -412,34 +452,54 @@ TEST_F(DataHome, WithoutTheLutGeneratorTheButtonSendsOneErrorAndLeavesNoPreset) 
     const host::MessageRecord& m = host.records().messages[0];
     EXPECT_EQ(m.type, kOfxMessageError);
     EXPECT_EQ(m.id, m.text);
-    EXPECT_EQ(presets(), before);
+    // Other tests' generators may be running on presets of the same identifier; theirs go when they
+    // exit. None is left for good.
+    std::vector<fs::path> left;
+    for (int wait = 0; wait < 200; ++wait) {
+        left.clear();
+        for (const fs::path& p : presets())
+            if (std::find(before.begin(), before.end(), p) == before.end()) left.push_back(p);
+        if (left.empty()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(left.empty()) << left.front();
 }
 
-TEST_F(ExportButton, TheProfileFetcherRunsAndThePrintSelectorReadsTheStoreAgain) {
+INSTANTIATE_TEST_SUITE_P(Hosts, MissingLutGenerator, ::testing::ValuesIn(kHostLevels), level_name);
+
+class DownloadButton : public DataHome, public ::testing::WithParamInterface<HostLevel> {};
+
+// In our host: the film print page fills its profile selector where it is a choice of strings.
+TEST_F(DataHome, ThePrintDownloadButtonRunsTheProfileFetcherAndThePrintSelectorReadsTheStoreAgain) {
+    Host host;
+    host::Plugin* plugin = describe(host, full_bundle);
+    ASSERT_NE(plugin, nullptr);
+    auto instance = plugin->create_instance();
+    ASSERT_TRUE(instance);
     const std::string caption = "Fetched Print Stock";
     const std::string database = (home_ / full_id / "print_profiles_1_3.db").string();
     fs::create_directories(home_ / full_id);
-    const std::vector<std::string> before = options_of(instance_->param_props("printProfileList"));
+    const std::vector<std::string> before = options_of(instance->param_props("printProfileList"));
     EXPECT_EQ(std::count(before.begin(), before.end(), caption), 0);
     // What a real fetcher would have stored while it ran.
     fixtures::create_film_database(database);
     fixtures::insert_film_profile(database, fixtures::film_profile("fetched:print", caption, 1, true));
 
     ::testing::internal::CaptureStdout();
-    instance_->press("printDownloadButton");
+    instance->press("printDownloadButton");
     const std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(host_.records().messages.empty());
+    EXPECT_TRUE(host.records().messages.empty());
     // The bundle offers print media: no "--disable-print-media".
     EXPECT_EQ(received_arguments(out),
               (std::vector<std::string>{"--container", full_id, "--title", "Tamsolen Breath"}));
-    const std::vector<std::string> after = options_of(instance_->param_props("printProfileList"));
+    const std::vector<std::string> after = options_of(instance->param_props("printProfileList"));
     EXPECT_EQ(std::count(after.begin(), after.end(), caption), 1) << out;
 }
 
 // Without the print media bit the fetcher is told so: the shipped plug-in's command line.
-TEST_F(DataHome, WithoutPrintMediaTheProfileFetcherGetsFiveArguments) {
+TEST_P(DownloadButton, WithoutPrintMediaTheCameraOneGivesTheProfileFetcherFiveArguments) {
     use_full_masks(0x17FFFF & ~0x40u, 0);
-    Host host;
+    Host host(options_for(GetParam()));
     host::Plugin* plugin = describe(host, full_bundle);
     ASSERT_NE(plugin, nullptr);
     auto instance = plugin->create_instance();
@@ -454,6 +514,8 @@ TEST_F(DataHome, WithoutPrintMediaTheProfileFetcherGetsFiveArguments) {
               (std::vector<std::string>{"--container", full_id, "--title", "Tamsolen Breath",
                                         "--disable-print-media"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Hosts, DownloadButton, ::testing::ValuesIn(kHostLevels), level_name);
 
 }  // namespace
 }  // namespace tamsolen::ofx::testing
