@@ -1,5 +1,8 @@
 #include "ofx/contexts.h"
 
+#include "ofx/pages/blur.h"
+#include "ofx/pages/color_checker.h"
+#include "ofx/pages/export.h"
 #include "ofx/pages/film_breath.h"
 #include "ofx/pages/film_print.h"
 #include "ofx/pages/gate_weave.h"
@@ -26,6 +29,10 @@ std::shared_ptr<EffectContext> make_context(plugin::Page page, plugin::Group gro
     if (page == plugin::Page::monitor_colors)
         return std::make_shared<MonitorColorsContext>(group, group2, user, effect);
     if (page == plugin::Page::output) return std::make_shared<OutputContext>(group, group2, user, effect);
+    if (page == plugin::Page::export_lut) return std::make_shared<ExportContext>(group, group2, user, effect);
+    if (page == plugin::Page::blur) return std::make_shared<BlurContext>(group, group2, user, effect);
+    if (page == plugin::Page::color_checker)
+        return std::make_shared<ColorCheckerContext>(group, group2, user, effect);
     // Each page's class is made here by its Page, with std::make_shared<...>(group, group2, user,
     // effect); the halation page also takes plugin::halation_hides_blue_compensation(group). A page
     // whose class is not part of this build has no context.

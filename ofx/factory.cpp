@@ -7,10 +7,12 @@
 #include "foundation/error.h"
 #include "foundation/log.h"
 #include "gpu/installation.h"
+#include "gpu/singleton.h"
 #include "ofx/contexts.h"
 #include "ofx/plugin_instance.h"
 #include "ofx/position_interact.h"
 #include "ofx/registration.h"
+#include "processing/film_pool.h"
 #include "state/defaults.h"
 
 namespace tamsolen::ofx {
@@ -116,6 +118,8 @@ void Factory::report_user_error() const {
 }
 
 void Factory::load() {
+    log::print(" >>>>  Factory::load() has in progress: %i",
+               int(SimpleSingleton<processor::cache>::Instance().has_in_progress()));
     const OFX::ImageEffectHostDescription* host = OFX::getImageEffectHostDescription();
     Defaults::set_host(host_kind);
     Defaults::set_overlay_type(overlay_type);
@@ -127,7 +131,11 @@ void Factory::load() {
     report_user_error();
 }
 
-void Factory::unload() {}
+// Nothing is released: a chain still handed out belongs to whoever holds it.
+void Factory::unload() {
+    log::print(" >>>> Factory::unload () has in progress: %i",
+               int(SimpleSingleton<processor::cache>::Instance().has_in_progress()));
+}
 
 void Factory::describe(OFX::ImageEffectDescriptor& descriptor) {
     const std::string version = std::to_string(registration::version_major) + "." +

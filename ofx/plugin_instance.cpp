@@ -1,11 +1,14 @@
 #include "ofx/plugin_instance.h"
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <new>
 #include <stdexcept>
 #include <utility>
 
 #include "foundation/log.h"
+#include "gpu/installation.h"
 #include "gpu/texture.h"
 #include "ofx/contexts.h"
 #include "ofx/processor.h"
@@ -18,7 +21,12 @@ std::recursive_mutex Interaction::mutex;
 namespace {
 
 // Where state preset files for the helper applications go.
-[[maybe_unused]] const std::string _tamsolen_state_temp_dir = "/tmp/";
+const std::string _tamsolen_state_temp_dir = "/tmp/";
+
+constexpr const char* kExportButton = "exportButton";
+// The buttons that start the profile fetcher; the pages then read their profile lists again.
+constexpr const char* kProfileButtons[] = {"filmDownloadButton", "printDownloadButton",
+                                           "cameraDownloadButton", "updateButton"};
 
 constexpr const char* kRenderError = " *** Plugin::render error:  %s";
 constexpr const char* kRenderClip = " *** Plugin::render: %p";
@@ -150,7 +158,40 @@ void Interaction::render_state(const OFX::RenderArguments&) {
     state_processor.process(state);
 }
 
+helpers::Environment Interaction::helper_environment() {
+    helpers::Environment environment;
+    environment.installation_path = get_installation_path();
+    environment.gpu_lib_path = device::get_lib_path();
+    environment.preset_folder = _tamsolen_state_temp_dir;
+    environment.report_error = [this](const std::string& text) {
+        sendMessage(OFX::Message::eMessageError, text, text);
+    };
+    return environment;
+}
+
+void Interaction::open_lut_generator() {
+    helpers::open_lut_generator(helper_environment(), state, user);
+}
+
+void Interaction::open_profile_fetcher() {
+    helpers::open_profile_fetcher(helper_environment(), group, user);
+}
+
 void Interaction::changedParam(const OFX::InstanceChangedArgs& args, const std::string& name) {
+    if (name == kExportButton) {
+        // The preset holds the parameters as they are now: the export page's own settings do not
+        // make the host render, so the last render's state need not have them.
+        OFX::RenderArguments now;
+        now.time = args.time;
+        now.renderScale = args.renderScale;
+        rebuild_state(now);
+        open_lut_generator();
+    } else if (std::find(std::begin(kProfileButtons), std::end(kProfileButtons), name) !=
+               std::end(kProfileButtons)) {
+        open_profile_fetcher();
+        for (const auto& context : contexts)
+            if (context) state = context->update_selectors(state, args, name);
+    }
     state.input.precision_half = get_precision();
     for (const auto& context : contexts)
         if (context) state = context->changed_param(state, args, name);

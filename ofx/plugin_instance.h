@@ -12,6 +12,7 @@
 
 #include "ofx/effect_context.h"
 #include "ofx/group.h"
+#include "ofx/helpers.h"
 #include "openfx/support/ofxs.h"
 #include "processing/state_processor.h"
 #include "profiles/user.h"
@@ -45,12 +46,19 @@ class Interaction : public OFX::ImageEffect {
     // choice, holds the half option).
     bool get_precision() const;
 
+    // The helper applications of the bundle, each waited for; failures reach the host as error
+    // messages.
+    void open_lut_generator();
+    void open_profile_fetcher();
+
     const State& get_state() const { return state; }
     plugin::Group get_group() const { return group; }
 
   protected:
     // The pages' values at the render time, not animated.
     void rebuild_state(const OFX::RenderArguments& args);
+    // The installed bundle's helpers, started with this instance's messages.
+    helpers::Environment helper_environment();
 
     OFX::Clip* output_clip = nullptr;
     OFX::Clip* source_clip = nullptr;

@@ -14,7 +14,9 @@
 #include "gpu/device_cache.h"
 #include "gpu/singleton.h"
 #include "processing/film.h"
+#include "processing/passes/color_checker.h"
 #include "processing/passes/fast_blur.h"
+#include "state/settings.h"
 
 namespace tamsolen::ofx {
 
@@ -84,6 +86,13 @@ void* next_device(const std::vector<void*>& list) {
         taken = index % size;
     } while (!current_index.compare_exchange_weak(index, taken + 1));
     return list[static_cast<size_t>(taken)];
+}
+
+// The chart the colour-chart page chose; an index outside the list fails this render.
+std::shared_ptr<ColorCheckerHolder> chosen_chart(std::int32_t index) {
+    auto chart = SimpleSingleton<Settings::Main::ColorChecker::cc_list>::Instance().chart(index);
+    if (!chart) throw std::out_of_range(chart.error().message());
+    return *chart;
 }
 
 }  // namespace
@@ -219,6 +228,15 @@ void Processor::processImagesMetal() {
     const std::shared_ptr<TextureHolder> source = source_upload->get_texture();
     const bool wait = Command::WAIT_UNTIL_COMPLETED;
     try {
+        if (state.color_checker.present && state.color_checker.enabled) {
+            CCGenerator generator(command_queue, nullptr, nullptr,
+                                  chosen_chart(state.color_checker.chart_index), wait, "");
+            generator.set_source(source);
+            generator.set_destination(destination_texture);
+            generator.process();
+            processed = true;
+            return;
+        }
         if (state.blur.present) {
             if (!state.blur.enabled) return;
             if (state.blur.legacy) {

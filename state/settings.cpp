@@ -15,14 +15,26 @@ namespace tamsolen::Settings::Main {
 
 namespace ColorChecker {
 
-// The 140- and 96-patch charts keep their places (and names) so that chart indices mean the same
-// everywhere, but their reference colours are not part of this build.
 cc_list::cc_list() {
-    constexpr std::size_t passport_rows = 4;
-    constexpr std::size_t passport_cols = 6;
-    push_back(nullptr);  // SG140: 10 x 14
-    push_back(nullptr);  // SG96: 8 x 12
-    push_back(ColorCheckerHolder::Make(CCPassport24R0::color_map, passport_rows, passport_cols));
+    struct Chart {
+        const std::vector<std::vector<arma::fvec3>>& colours;
+        std::size_t rows, cols;
+    };
+    const Chart charts[] = {
+        {SGColorChecker140R0::color_map, 10, 14},
+        {SGColorChecker96R0::color_map, 8, 12},
+        {CCPassport24R0::color_map, 4, 6},
+    };
+    for (const Chart& chart : charts)
+        push_back(ColorCheckerHolder::Make(chart.colours, chart.rows, chart.cols));
+}
+
+nonstd::expected<std::shared_ptr<ColorCheckerHolder>> cc_list::chart(std::int32_t index) const {
+    if (index < 0 || std::size_t(index) >= size() || !(*this)[std::size_t(index)])
+        return nonstd::make_unexpected(
+            Error(CommonError::size_mismatch,
+                  error_string("the colour chart %d is not one of the %zu charts", int(index), size())));
+    return (*this)[std::size_t(index)];
 }
 
 const std::vector<std::string> names = {"SG140, R0 (Varno Lab)", "SG96, R0 (Varno Lab)", "CC24 Passport"};

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/error.h"
 #include "state/color_checker_holder.h"
 
 namespace tamsolen {
@@ -26,11 +27,13 @@ namespace Settings::Main {
 
 namespace ColorChecker {
 
-// The reference charts, indexed like `names` and by the colour-chart page's choice. An entry whose
-// reference colours this build does not carry is null.
+// The reference charts, indexed like `names` and by the colour-chart page's choice.
 class cc_list : public std::vector<std::shared_ptr<ColorCheckerHolder>> {
   public:
     cc_list();
+    // The chart at a chosen index; an index from elsewhere than the page (a preset, another host)
+    // may lie outside the list, which is error 503.
+    nonstd::expected<std::shared_ptr<ColorCheckerHolder>> chart(std::int32_t index) const;
 };
 
 extern const std::vector<std::string> names;

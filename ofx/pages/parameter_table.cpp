@@ -80,11 +80,14 @@ void describe_one(const Parameter& p, OFX::ImageEffectDescriptor& descriptor, OF
             OFX::BooleanParamDescriptor* param = descriptor.defineBooleanParam(p.name);
             param->setLabels(p.labels.label, p.labels.short_label, p.labels.long_label);
             if (p.hint) param->setHint(p.hint);
-            const bool value = default_of<bool>(p, defaults);
-            param->setDefault(p.enabled_by == plugin::Group::none
-                                  ? value
-                                  : plugin::enabled_by_default(value, group2, p.enabled_by));
-            param->setEvaluateOnChange(true);
+            const bool value = default_of<bool>(p, defaults) != has(p, negated);
+            if (p.enabled_by == plugin::Group::none)
+                param->setDefault(value);
+            else if (has(p, alone))
+                param->setDefault(value || group2 == p.enabled_by);
+            else
+                param->setDefault(plugin::enabled_by_default(value, group2, p.enabled_by));
+            param->setEvaluateOnChange(!has(p, not_evaluated));
             if (has(p, fixed)) param->setAnimates(false);
             if (parent) param->setParent(*parent);
             if (listed) listed->addChild(*param);
@@ -102,6 +105,11 @@ void describe_one(const Parameter& p, OFX::ImageEffectDescriptor& descriptor, OF
         case Kind::choice: {
             OFX::ChoiceParamDescriptor* param =
                 define_selector(descriptor, p.name, p.labels.label, hint, listed, parent, options_of(p));
+            if (p.options)
+                for (const std::string& option : *p.options) param->appendOption(option, option);
+            if (std::holds_alternative<IntValue>(p.value))
+                param->setDefault(default_of<std::int32_t>(p, defaults));
+            if (has(p, not_evaluated)) param->setEvaluateOnChange(false);
             if (has(p, fixed)) param->setAnimates(false);
             return finish(p, *param);
         }
@@ -194,7 +202,7 @@ void update_one(const Parameter& p, const OFX::Param* fetched, State& state, dou
         case Kind::toggle:
             // A switch does not animate: its one value holds at every time.
             if (const auto* param = static_cast<const OFX::BooleanParam*>(fetched))
-                std::get<BoolValue>(p.value)(state) = param->getValue();
+                std::get<BoolValue>(p.value)(state) = param->getValue() != has(p, negated);
             else if (has(p, off_when_missing))
                 std::get<BoolValue>(p.value)(state) = false;
             return;
@@ -207,10 +215,14 @@ void update_one(const Parameter& p, const OFX::Param* fetched, State& state, dou
                 coord.y = static_cast<float>(y);
             }
             return;
+        case Kind::choice:
+            if (const auto* param = static_cast<const OFX::ChoiceParam*>(fetched);
+                param && std::holds_alternative<IntValue>(p.value))
+                std::get<IntValue>(p.value)(state) = param->getValueAtTime(time);
+            return;
         case Kind::group:
         case Kind::int_value:
         case Kind::string_choice:
-        case Kind::choice:
         case Kind::text:
         case Kind::push_button:
             return;

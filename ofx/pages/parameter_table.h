@@ -44,7 +44,8 @@ enum class Kind {
     toggle,         // a switch over a bool value; evaluated on change
     string_choice,  // a choice of strings that the page fills; saved unless from_profiles. A host
                     // without string choices gets a choice by index (see strings_offered)
-    choice,         // a choice by index that the page fills; saved unless from_profiles
+    choice,         // a choice by index, of the options given here or that the page fills; with a
+                    // value, the chosen index; saved unless from_profiles
     text,           // a string that the page keeps; saved with the project
     push_button,
     position,  // a point in the frame over a position's coordinates, each from −1 to 1; the host's
@@ -70,6 +71,9 @@ enum Flag : unsigned {
     // A choice filled from the profile stores: not saved with the project, since its options follow
     // the stores; the page keeps the chosen record in a hidden parameter of its own.
     from_profiles = 1u << 4,
+    not_evaluated = 1u << 5,  // changing it does not make the host render
+    negated = 1u << 6,        // a switch that is on when its state value is off
+    alone = 1u << 7,          // enabled_by only when the second mask is exactly that bit
 };
 
 using LimitsValue = State::Limits& (*)(State&);
@@ -109,6 +113,9 @@ struct Parameter {
     const char* unavailable_hint = nullptr;
     // A group starts open or closed as this test of the second mask says; the host decides without.
     bool (*open_when)(plugin::Group group2) = nullptr;
+    // The options of a choice, each shown as its own text. A choice without a value starts on
+    // option 0 and is the page's to read.
+    const std::vector<std::string>* options = nullptr;
 };
 
 // Whether the host running the plug-in has choices of strings (a newer kind than OFX 1.4); where it
@@ -118,6 +125,10 @@ bool strings_offered();
 // A group that starts closed whatever the masks say.
 constexpr bool never(plugin::Group) {
     return false;
+}
+// A group that starts open whatever the masks say.
+constexpr bool always(plugin::Group) {
+    return true;
 }
 
 // A page's table and, on an instance, the parameters the instance holds of it.

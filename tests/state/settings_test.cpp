@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -190,13 +191,33 @@ TEST(ColorChartList, ChartsAreIndexedLikeTheirNames) {
     EXPECT_EQ(ColorChecker::names,
               (std::vector<std::string>{"SG140, R0 (Varno Lab)", "SG96, R0 (Varno Lab)", "CC24 Passport"}));
     ASSERT_EQ(charts.size(), ColorChecker::names.size());
-    // This build carries the reference colours of the passport chart only.
-    EXPECT_EQ(charts[0], nullptr);
-    EXPECT_EQ(charts[1], nullptr);
-    ASSERT_NE(charts[2], nullptr);
-    EXPECT_EQ(charts[2]->get_rows(), 4u);
-    EXPECT_EQ(charts[2]->get_cols(), 6u);
-    EXPECT_EQ(charts[2]->get_color_map().size(), 72u);
+    struct Shape {
+        std::size_t rows, cols;
+    };
+    const Shape shapes[] = {{10, 14}, {8, 12}, {4, 6}};
+    for (std::size_t i = 0; i < charts.size(); ++i) {
+        SCOPED_TRACE(ColorChecker::names[i]);
+        ASSERT_NE(charts[i], nullptr);
+        EXPECT_EQ(charts[i]->get_rows(), shapes[i].rows);
+        EXPECT_EQ(charts[i]->get_cols(), shapes[i].cols);
+        EXPECT_EQ(charts[i]->get_color_map().size(), shapes[i].rows * shapes[i].cols * 3);
+    }
+}
+
+TEST(ColorChartList, AnIndexOutsideTheListIsAnError) {
+    const ColorChecker::cc_list charts;
+    for (std::int32_t index : {0, 1, 2}) {
+        const auto chart = charts.chart(index);
+        ASSERT_TRUE(chart.has_value()) << index;
+        EXPECT_EQ(*chart, charts[std::size_t(index)]);
+    }
+    for (std::int32_t index : {-1, 3, 1000, std::numeric_limits<std::int32_t>::min()}) {
+        const auto chart = charts.chart(index);
+        ASSERT_FALSE(chart.has_value()) << index;
+        EXPECT_EQ(chart.error().code().value(), 503) << index;
+        EXPECT_EQ(chart.error().message(), "Tamsolen error: the colour chart " + std::to_string(index) +
+                                               " is not one of the 3 charts");
+    }
 }
 
 TEST(OptionLists, NamesAndValuesRunParallel) {
