@@ -4,10 +4,10 @@
 #include <numeric>
 #include <vector>
 
+#include "gpu/colour/stream_space.h"
 #include "gpu/command.h"
 #include "gpu/metal/command.h"
 #include "gpu/metal/context.h"
-#include "gpu/stream_space.h"
 #include "gpu_fixture.h"
 #include "metallib/half.h"
 #include "mtl/library.h"
