@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
-#include "gpu/clut.h"
-#include "gpu/pass_kernel.h"
+#include "gpu/lut/clut.h"
+#include "gpu/passes/pass_kernel.h"
 #include "gpu/texture.h"
 #include "mtl/command.h"
 #include "mtl/device.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
-#include "gpu/convolution.h"
+#include "gpu/passes/convolution.h"
 #include "gpu/texture.h"
 #include "mtl/command.h"
 #include "mtl/device.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
-#include "gpu/ocio/colour_spaces.h"
-#include "gpu/stream_transform.h"
+#include "gpu/colour/colour_spaces.h"
+#include "gpu/colour/stream_transform.h"
 #include "mtl/command.h"
 #include "mtl/device.h"
 

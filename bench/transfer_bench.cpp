@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
-#include "gpu/pass_kernel.h"
-#include "gpu/transfer.h"
+#include "gpu/io/transfer.h"
+#include "gpu/passes/pass_kernel.h"
 #include "mtl/command.h"
 #include "mtl/device.h"
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "gpu/colour/stream_space.h"
 #include "gpu/metal/command.h"
-#include "gpu/stream_space.h"
 
 namespace tamsolen {
 

@@ -3,7 +3,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "gpu/pass_kernel.h"
+#include "gpu/passes/pass_kernel.h"
 
 namespace tamsolen {
 

@@ -9,10 +9,10 @@
 
 #include "foundation/error.h"
 #include "foundation/log.h"
-#include "gpu/channels.h"
-#include "gpu/convolution.h"
+#include "foundation/singleton.h"
 #include "gpu/device_cache.h"
-#include "gpu/singleton.h"
+#include "gpu/passes/channels.h"
+#include "gpu/passes/convolution.h"
 #include "processing/film.h"
 #include "processing/passes/color_checker.h"
 #include "processing/passes/fast_blur.h"

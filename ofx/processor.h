@@ -8,9 +8,9 @@
 #include <ctime>
 #include <memory>
 
-#include "gpu/image.h"
+#include "gpu/io/image.h"
+#include "gpu/io/transfer.h"
 #include "gpu/texture.h"
-#include "gpu/transfer.h"
 #include "openfx/support/ofxs.h"
 #include "state/state.h"
 

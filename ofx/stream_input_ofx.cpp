@@ -1,6 +1,6 @@
 #include "ofx/stream_input_ofx.h"
 
-#include "gpu/ocio/colour_spaces.h"
+#include "gpu/colour/colour_spaces.h"
 #include "state/defaults.h"
 
 namespace tamsolen::processor::ofx {

@@ -4,7 +4,7 @@
 // camera input when the host supports camera profiles. Which spaces are listed follows the host
 // feature flags at the moment the table is built; the table does not change afterwards.
 
-#include "gpu/stream_space.h"
+#include "gpu/colour/stream_space.h"
 #include "state/stream_input.h"
 
 namespace tamsolen::processor::ofx {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "gpu/colour/stream_transform.h"
 #include "gpu/command.h"
 #include "gpu/filter.h"
-#include "gpu/stream_transform.h"
 #include "processing/passes/camera_exposure_comp.h"
 #include "processing/passes/camera_profile.h"
 #include "processing/passes/clipping_colors.h"

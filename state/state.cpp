@@ -7,7 +7,7 @@
 
 #include "foundation/access.h"
 #include "foundation/error.h"
-#include "gpu/singleton.h"
+#include "foundation/singleton.h"
 #include "profiles/profile_info_protocol.h"
 #include "profiles/user.h"
 #include "state/settings.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "foundation/error.h"
-#include "gpu/stream_space.h"
+#include "gpu/colour/stream_space.h"
 
 namespace tamsolen {
 

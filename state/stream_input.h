@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "gpu/stream_space.h"
+#include "gpu/colour/stream_space.h"
 
 namespace tamsolen::processor {
 

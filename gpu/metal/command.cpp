@@ -4,9 +4,9 @@
 
 #include "foundation/error.h"
 #include "foundation/log.h"
+#include "gpu/colour/stream_space.h"
 #include "gpu/installation.h"
 #include "gpu/metal/failures.h"
-#include "gpu/stream_space.h"
 #include "mtl/command.h"
 #include "mtl/device.h"
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "foundation/log.h"
-#include "gpu/singleton.h"
+#include "foundation/singleton.h"
 #include "profiles/film_profile_storage.h"
 
 namespace tamsolen::ofx {

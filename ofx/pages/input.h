@@ -13,7 +13,7 @@
 #include <span>
 #include <string>
 
-#include "gpu/stream_space.h"
+#include "gpu/colour/stream_space.h"
 #include "ofx/effect_context.h"
 #include "ofx/pages/parameter_table.h"
 #include "ofx/stream_input_ofx.h"

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "foundation/error.h"
-#include "gpu/pass_kernel.h"
-#include "gpu/singleton.h"
+#include "foundation/singleton.h"
+#include "gpu/passes/pass_kernel.h"
 #include "state/defaults.h"
 
 namespace tamsolen {

@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "foundation/error.h"
-#include "gpu/clut.h"
+#include "gpu/colour/stream_space.h"
 #include "gpu/command.h"
+#include "gpu/lut/clut.h"
 #include "gpu/queue_observer.h"
-#include "gpu/stream_space.h"
 
 namespace tamsolen {
 

@@ -10,7 +10,7 @@
 
 #include "gpu/command.h"
 #include "gpu/memory.h"
-#include "gpu/overlay.h"
+#include "gpu/passes/overlay.h"
 #include "metallib/arguments/false_colors.h"
 
 namespace tamsolen {

@@ -5,10 +5,10 @@
 #include <stdexcept>
 
 #include "foundation/error.h"
-#include "gpu/gaussian.h"
 #include "gpu/math.h"
-#include "gpu/pass_kernel.h"
-#include "gpu/resample_kernel.h"
+#include "gpu/passes/gaussian.h"
+#include "gpu/passes/pass_kernel.h"
+#include "gpu/passes/resample_kernel.h"
 
 namespace tamsolen {
 namespace {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "gpu/clut.h"
 #include "gpu/command.h"
+#include "gpu/lut/clut.h"
 #include "metallib/arguments/film_print.h"
 #include "state/state.h"
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "foundation/error.h"
-#include "gpu/pass_kernel.h"
+#include "gpu/passes/pass_kernel.h"
 
 namespace tamsolen {
 

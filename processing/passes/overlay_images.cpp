@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "gpu/texture_input.h"
+#include "gpu/io/texture_input.h"
 
 namespace tamsolen::overlay {
 

@@ -16,7 +16,7 @@
 #include <tuple>
 #include <vector>
 
-#include "gpu/stream_space.h"
+#include "gpu/colour/stream_space.h"
 #include "gpu/texture.h"
 
 namespace tamsolen::overlay {

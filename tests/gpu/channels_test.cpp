@@ -1,6 +1,6 @@
 // Per-channel buffers: holder sizes, the split and join round trip at full and reduced scale, and
 // the splitter's holder upkeep.
-#include "gpu/channels.h"
+#include "gpu/passes/channels.h"
 
 #include <gtest/gtest.h>
 

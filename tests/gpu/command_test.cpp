@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "gpu/colour/stream_space.h"
 #include "gpu/metal/command.h"
-#include "gpu/stream_space.h"
 #include "gpu_fixture.h"
 
 using namespace tamsolen;

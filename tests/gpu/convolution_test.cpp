@@ -1,6 +1,6 @@
 // The separable convolution passes: constants stay constant, an impulse becomes the kernel, the
 // unconvolved channels keep the source, and absurd radii neither hang nor read out of bounds.
-#include "gpu/convolution.h"
+#include "gpu/passes/convolution.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "frame_fixture.h"
-#include "gpu/gaussian.h"
+#include "gpu/passes/gaussian.h"
 
 using namespace tamsolen;
 using test::floats_of;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "gpu/pass_kernel.h"
+#include "gpu/passes/pass_kernel.h"
 #include "gpu_fixture.h"
 #include "installed_library.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "gpu/channels.h"
+#include "gpu/passes/channels.h"
 #include "gpu/texture.h"
 #include "gpu_fixture.h"
 #include "installed_library.h"

@@ -1,6 +1,6 @@
 // Weight vectors of the convolution passes: the Gaussian generator's sizes and scales, the
 // Gaussian, table, box and deresolution makers, and what absurd radii and accuracies give.
-#include "gpu/gaussian.h"
+#include "gpu/passes/gaussian.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "gpu/convolution.h"
+#include "gpu/passes/convolution.h"
 
 using namespace tamsolen;
 

@@ -1,4 +1,4 @@
-#include "gpu/image_header.h"
+#include "gpu/io/image_header.h"
 
 #include <gtest/gtest.h>
 

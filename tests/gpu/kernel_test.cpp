@@ -4,11 +4,11 @@
 #include <numeric>
 #include <vector>
 
+#include "gpu/colour/stream_space.h"
 #include "gpu/command.h"
 #include "gpu/metal/command.h"
 #include "gpu/metal/context.h"
 #include "gpu/metal/failures.h"
-#include "gpu/stream_space.h"
 #include "gpu_fixture.h"
 #include "metallib/half.h"
 #include "mtl/library.h"

@@ -1,7 +1,7 @@
 // The overlay pass: fitting keeps the aspect ratio and centres the fitted copy, refits on a new
 // overlay or destination size only, draws the copy over the frame, and passes the frame through
 // without an overlay.
-#include "gpu/overlay.h"
+#include "gpu/passes/overlay.h"
 
 #include <gtest/gtest.h>
 

@@ -8,10 +8,10 @@
 #include <tuple>
 #include <vector>
 
-#include "gpu/blend_kernel.h"
-#include "gpu/morph_kernel.h"
-#include "gpu/pass_kernel.h"
-#include "gpu/resample_kernel.h"
+#include "gpu/passes/blend_kernel.h"
+#include "gpu/passes/morph_kernel.h"
+#include "gpu/passes/pass_kernel.h"
+#include "gpu/passes/resample_kernel.h"
 #include "gpu_fixture.h"
 #include "installed_library.h"
 #include "metallib/half.h"

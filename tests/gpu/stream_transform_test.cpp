@@ -1,4 +1,4 @@
-#include "gpu/stream_transform.h"
+#include "gpu/colour/stream_transform.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "gpu/ocio/colour_spaces.h"
+#include "gpu/colour/colour_spaces.h"
 #include "gpu_fixture.h"
 
 using namespace tamsolen;

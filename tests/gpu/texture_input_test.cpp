@@ -1,4 +1,4 @@
-#include "gpu/texture_input.h"
+#include "gpu/io/texture_input.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "gpu/pass_kernel.h"
+#include "gpu/passes/pass_kernel.h"
 #include "gpu_fixture.h"
 #include "installed_library.h"
 

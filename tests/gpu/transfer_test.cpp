@@ -1,5 +1,5 @@
 // Host frames to textures and back, in host memory and in device buffers, at both precisions.
-#include "gpu/transfer.h"
+#include "gpu/io/transfer.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "gpu/filter.h"
 #include "gpu/metal/command.h"
-#include "gpu/pass_kernel.h"
+#include "gpu/passes/pass_kernel.h"
 #include "gpu_fixture.h"
 #include "installed_library.h"
 #include "metallib/half.h"

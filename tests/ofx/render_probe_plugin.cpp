@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/singleton.h"
 #include "gpu/device_cache.h"
-#include "gpu/singleton.h"
 #include "mtl/device.h"
 #include "ofx/factory.h"
 #include "ofx/processor.h"

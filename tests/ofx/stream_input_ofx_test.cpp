@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "gpu/ocio/colour_spaces.h"
+#include "gpu/colour/colour_spaces.h"
 #include "state/defaults.h"
 
 namespace tamsolen::processor::ofx {

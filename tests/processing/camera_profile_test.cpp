@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "gpu/pass_kernel.h"
-#include "gpu/singleton.h"
+#include "foundation/singleton.h"
+#include "gpu/passes/pass_kernel.h"
 #include "lut_files.h"
 #include "lut_images.h"
 #include "processing/film.h"

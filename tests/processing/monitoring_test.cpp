@@ -9,7 +9,7 @@
 #include <set>
 #include <vector>
 
-#include "gpu/overlay.h"
+#include "gpu/passes/overlay.h"
 #include "metallib/half.h"
 #include "picture.h"
 #include "processing/passes/clipping_colors.h"

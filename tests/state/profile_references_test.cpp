@@ -15,7 +15,7 @@
 
 #include "fixtures/lut_files.h"
 #include "fixtures/profile_databases.h"
-#include "gpu/singleton.h"
+#include "foundation/singleton.h"
 #include "profiles/profile_info_protocol.h"
 #include "profiles/user.h"
 #include "state/settings.h"

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "gpu/singleton.h"
+#include "foundation/singleton.h"
 #include "profiles/film_profile_info.h"
 #include "profiles/profile_info_protocol.h"
 

@@ -1,4 +1,4 @@
-#include "gpu/stream_space.h"
+#include "gpu/colour/stream_space.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "gpu/pass_kernel.h"
+#include "gpu/passes/pass_kernel.h"
 
 namespace tamsolen {
 

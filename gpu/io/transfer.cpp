@@ -1,4 +1,4 @@
-#include "gpu/transfer.h"
+#include "gpu/io/transfer.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "gpu/overlay.h"
+#include "gpu/passes/overlay.h"
 
 #include "gpu/math.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "gpu/channels.h"
-#include "gpu/pass_kernel.h"
+#include "gpu/passes/channels.h"
+#include "gpu/passes/pass_kernel.h"
 #include "metallib/arguments/convolution.h"
 #include "metallib/edge_mode.h"
 

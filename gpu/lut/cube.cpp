@@ -1,4 +1,4 @@
-#include "gpu/cube.h"
+#include "gpu/lut/cube.h"
 
 #include <algorithm>
 #include <charconv>

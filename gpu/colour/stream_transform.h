@@ -6,10 +6,10 @@
 #include <string>
 #include <unordered_map>
 
-#include "gpu/clut.h"
+#include "foundation/singleton.h"
+#include "gpu/colour/stream_space.h"
 #include "gpu/command.h"
-#include "gpu/singleton.h"
-#include "gpu/stream_space.h"
+#include "gpu/lut/clut.h"
 #include "metallib/arguments/stream_transform.h"
 
 namespace tamsolen {

@@ -1,4 +1,4 @@
-#include "gpu/ocio/colour_spaces.h"
+#include "gpu/colour/colour_spaces.h"
 
 #include <cmath>
 

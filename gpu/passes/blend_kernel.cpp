@@ -1,4 +1,4 @@
-#include "gpu/blend_kernel.h"
+#include "gpu/passes/blend_kernel.h"
 
 #include <stdexcept>
 

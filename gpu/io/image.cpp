@@ -1,4 +1,4 @@
-#include "gpu/image.h"
+#include "gpu/io/image.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
-#include "gpu/clut.h"
+#include "gpu/lut/clut.h"
 
 #include <cmath>
 #include <stdexcept>
 
-#include "gpu/cube.h"
+#include "gpu/lut/cube.h"
 #include "gpu/math.h"
 #include "metallib/half.h"
 

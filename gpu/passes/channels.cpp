@@ -1,9 +1,9 @@
-#include "gpu/channels.h"
+#include "gpu/passes/channels.h"
 
 #include <cmath>
 #include <stdexcept>
 
-#include "gpu/pass_kernel.h"
+#include "gpu/passes/pass_kernel.h"
 
 namespace tamsolen {
 

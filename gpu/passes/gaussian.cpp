@@ -1,4 +1,4 @@
-#include "gpu/gaussian.h"
+#include "gpu/passes/gaussian.h"
 
 #include <algorithm>
 #include <cmath>

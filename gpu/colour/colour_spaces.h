@@ -12,7 +12,7 @@
 #include <array>
 #include <cstdint>
 
-#include "gpu/stream_space.h"
+#include "gpu/colour/stream_space.h"
 
 namespace tamsolen::ocio {
 

@@ -1,4 +1,4 @@
-#include "gpu/morph_kernel.h"
+#include "gpu/passes/morph_kernel.h"
 
 #include <algorithm>
 #include <cstdint>

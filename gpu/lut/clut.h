@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "foundation/error.h"
+#include "gpu/colour/stream_space.h"
 #include "gpu/command.h"
-#include "gpu/stream_space.h"
+#include "gpu/io/texture_input.h"
 #include "gpu/texture.h"
-#include "gpu/texture_input.h"
 #include "metallib/arguments/clut.h"
 
 namespace tamsolen {

@@ -1,4 +1,4 @@
-#include "gpu/resample_kernel.h"
+#include "gpu/passes/resample_kernel.h"
 
 #include <stdexcept>
 

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "gpu/colour/stream_space.h"
 #include "gpu/command.h"
 #include "gpu/memory.h"
-#include "gpu/stream_space.h"
 #include "gpu/texture.h"
 #include "metallib/arguments/channels.h"
 

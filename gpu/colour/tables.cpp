@@ -1,6 +1,6 @@
 #include <mutex>
 
-#include "gpu/ocio/colour_spaces.h"
+#include "gpu/colour/colour_spaces.h"
 
 namespace tamsolen::ocio {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "gpu/command.h"
-#include "gpu/resample_kernel.h"
+#include "gpu/passes/resample_kernel.h"
 #include "metallib/arguments/overlay.h"
 
 namespace tamsolen {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "gpu/command.h"
-#include "gpu/resample_kernel.h"
+#include "gpu/passes/resample_kernel.h"
 #include "metallib/arguments/blend.h"
 #include "metallib/blending_mode.h"
 

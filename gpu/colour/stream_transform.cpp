@@ -1,11 +1,11 @@
-#include "gpu/stream_transform.h"
+#include "gpu/colour/stream_transform.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
-#include "gpu/ocio/colour_spaces.h"
+#include "gpu/colour/colour_spaces.h"
 
 namespace tamsolen {
 

@@ -6,7 +6,7 @@
 
 #include "foundation/error.h"
 #include "gpu/command.h"
-#include "gpu/image.h"
+#include "gpu/io/image.h"
 #include "metallib/arguments/transfer.h"
 
 namespace tamsolen {

@@ -1,9 +1,9 @@
-#include "gpu/convolution.h"
+#include "gpu/passes/convolution.h"
 
 #include <cmath>
 #include <stdexcept>
 
-#include "gpu/gaussian.h"
+#include "gpu/passes/gaussian.h"
 
 namespace tamsolen {
 

@@ -1,4 +1,4 @@
-#include "gpu/texture_input.h"
+#include "gpu/io/texture_input.h"
 
 #include <exception>
 #include <ios>
@@ -11,7 +11,7 @@
 
 #include "foundation/log.h"
 #include "gpu/command.h"
-#include "gpu/image_header.h"
+#include "gpu/io/image_header.h"
 
 namespace tamsolen {
 
