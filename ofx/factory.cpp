@@ -7,7 +7,7 @@
 #include "foundation/error.h"
 #include "foundation/log.h"
 #include "gpu/installation.h"
-#include "gpu/singleton.h"
+#include "foundation/singleton.h"
 #include "ofx/contexts.h"
 #include "ofx/plugin_instance.h"
 #include "ofx/position_interact.h"

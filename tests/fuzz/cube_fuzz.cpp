@@ -6,7 +6,7 @@
 
 #include "foundation/error.h"
 #include "fuzz_support.h"
-#include "gpu/cube.h"
+#include "gpu/lut/cube.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "gpu/image_header.h"
+#include "gpu/io/image_header.h"
 
 namespace {
 
