@@ -27,7 +27,7 @@ TEST_F(FailedDispatch, ReachesTheHostAsAnErrorMessage) {
     instance->set_text("precisionComputation", "normal");
 
     host.records().messages.clear();
-    instance->render(0);
+    EXPECT_EQ(instance->render(0), kOfxStatFailed);
     std::vector<std::string> errors;
     for (const auto& r : host.records().messages)
         if (r.type == kOfxMessageError) errors.push_back(r.text);
