@@ -26,6 +26,11 @@ void Core::record_problem(const std::string& text) {
     records.problems.push_back(text);
 }
 
+void Core::record_warning(const std::string& text) {
+    std::lock_guard lock(mutex);
+    records.warnings.push_back(text);
+}
+
 OfxStatus PluginState::call(const char* action, const void* handle, PropertySet* in, PropertySet* out) {
     Core* previous = current_core();
     set_current_core(core);

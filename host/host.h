@@ -92,6 +92,7 @@ struct Records {
     std::vector<OfxStatus> render_statuses;
     std::vector<std::string> edit_blocks;  // names of the parameter edit blocks opened
     std::vector<std::string> problems;     // misuse the host noticed (unreleased images, ...)
+    std::vector<std::string> warnings;     // what the host changed of the user's edits (clamped values)
     int redraws = 0;
 
     // The last status of an action, or nothing when it never ran.

@@ -35,6 +35,7 @@ struct Core {
 
     void record_action(const std::string& action, OfxStatus status);
     void record_problem(const std::string& text);
+    void record_warning(const std::string& text);
     void build_host_props();
 };
 

@@ -1,12 +1,14 @@
 #include "host/image_io.h"
 
 #include <OpenImageIO/imageio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <system_error>
 
 namespace tamsolen::host {
 
@@ -21,6 +23,14 @@ std::string extension_of(const std::string& path) {
     std::string ext = std::filesystem::path(path).extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
     return ext;
+}
+
+// Where an image is written before it is complete: a hidden name beside the final one, with the
+// same extension (the format goes by it), so a reader never sees half a file under the real name.
+std::filesystem::path partial_name(const std::filesystem::path& path) {
+    std::string partial =
+        "." + path.stem().string() + "." + std::to_string(getpid()) + ".partial" + path.extension().string();
+    return path.parent_path() / partial;
 }
 
 oiio::TypeDesc type_of(Depth depth) {
@@ -161,13 +171,20 @@ std::expected<void, std::string> write_image(const std::string& path, const Imag
     spec.full_height = display.y2 - display.y1;
     spec.attribute("oiio:UnassociatedAlpha", 1);  // stored as they are, whatever the format's habit
     if (ext == ".png") spec.attribute("png:compressionLevel", kPngCompression);
-    if (!out->open(path, spec))
-        return std::unexpected("cannot write image " + path + " (" + reason(out->geterror()) + ")");
+    const std::filesystem::path partial = partial_name(path);
+    auto fail = [&](const std::string& why) -> std::expected<void, std::string> {
+        std::error_code ignored;
+        std::filesystem::remove(partial, ignored);
+        return std::unexpected("cannot write image " + path + " (" + why + ")");
+    };
+    if (!out->open(partial.string(), spec)) return fail(reason(out->geterror()));
     const bool written = out->write_image(type_of(held(depth)), pixels.address(b.x1, b.y2 - 1),
                                           oiio::AutoStride, -static_cast<oiio::stride_t>(pixels.row_bytes()));
     const bool closed = out->close();
-    if (!written || !closed)
-        return std::unexpected("cannot write image " + path + " (" + reason(out->geterror()) + ")");
+    if (!written || !closed) return fail(reason(out->geterror()));
+    std::error_code renamed;
+    std::filesystem::rename(partial, path, renamed);
+    if (renamed) return fail(renamed.message());
     return {};
 }
 

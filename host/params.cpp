@@ -662,13 +662,50 @@ Param& require(Effect& e, const std::string& name) {
     return *p;
 }
 
+// A bound of a numeric parameter, whatever type the plug-in declared it with.
+std::optional<double> bound(const Param& p, const char* name, std::size_t index) {
+    const Property* b = p.props.find(name);
+    if (!b || index >= static_cast<std::size_t>(b->dimension())) return std::nullopt;
+    if (b->type == Property::Type::Double) return b->doubles[index];
+    if (b->type == Property::Type::Int) return double(b->ints[index]);
+    return std::nullopt;
+}
+
+// A value the user sets is held to the parameter's minimum and maximum, with a warning. Old
+// normalised parameters declare their bounds as fractions of the project and are left to the plug-in.
+void clamp_to_range(const Param& p, std::vector<double>& values) {
+    if (p.is_text || p.plugin_normalised || p.type == kOfxParamTypeChoice || p.type == kOfxParamTypeBoolean)
+        return;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const std::optional<double> low = bound(p, kOfxParamPropMin, i);
+        const std::optional<double> high = bound(p, kOfxParamPropMax, i);
+        double v = values[i];
+        if (low && v < *low) v = *low;
+        if (high && v > *high) v = *high;
+        if (v == values[i]) continue;
+        auto shown = [](double x) {
+            char buffer[32];
+            std::snprintf(buffer, sizeof buffer, "%.9g", x);
+            return std::string(buffer);
+        };
+        const std::string text =
+            "\"" + p.name + "\"" + (values.size() > 1 ? " (component " + std::to_string(i) + ")" : "") +
+            " set to " + shown(values[i]) + ", outside its range " + shown(low.value_or(-HUGE_VAL)) + " to " +
+            shown(high.value_or(HUGE_VAL)) + "; " + shown(v) + " is used";
+        if (p.effect && p.effect->core) p.effect->core->record_warning(text);
+        values[i] = v;
+    }
+}
+
 void store_user(Param& p, std::optional<double> time, const std::vector<double>& values,
                 const std::string& text) {
     if (!p.has_value) throw std::invalid_argument("parameter \"" + p.name + "\" holds no value");
     if (!p.is_text && values.size() != static_cast<std::size_t>(p.dimension))
         throw std::invalid_argument("parameter \"" + p.name + "\" takes " + std::to_string(p.dimension) +
                                     " value(s)");
-    detail::store_value(p, time, values, text);
+    std::vector<double> kept = values;
+    clamp_to_range(p, kept);
+    detail::store_value(p, time, kept, text);
 }
 
 void user_changed(Effect& e, Param& p, double time) {

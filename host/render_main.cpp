@@ -222,10 +222,17 @@ class Session {
 
     Host& host() { return host_; }
 
+    // A failed action stops the command, with the plug-in's own word on why when it gave one.
     void check(const char* action, OfxStatus status, const std::string& what) {
+        std::string why;
+        const auto& messages = host_.records().messages;
+        for (std::size_t i = printed_; i < messages.size(); ++i)
+            if (messages[i].type == kOfxMessageError || messages[i].type == kOfxMessageFatal)
+                why = messages[i].text;
         print_messages();
         if (!tamsolen::host::succeeded(action, status))
-            throw Failure("the plug-in failed to " + what + " (" + tamsolen::host::status_name(status) + ")");
+            throw Failure("the plug-in failed to " + what + " (" + tamsolen::host::status_name(status) + ")" +
+                          (why.empty() ? "" : ": " + why));
     }
 
     // The plug-in --plugin names, else the bundle's first.
@@ -267,8 +274,11 @@ class Session {
               "describe itself in the " + tamsolen::host::context_short_name(context) + " context");
     }
 
-    // Host messages go to stderr as they come.
+    // Host messages and the host's own warnings go to stderr as they come.
     void print_messages() {
+        const auto& warnings = host_.records().warnings;
+        for (; warned_ < warnings.size(); ++warned_)
+            std::fprintf(stderr, "tamsolen-render: warning: %s\n", warnings[warned_].c_str());
         const auto& messages = host_.records().messages;
         for (; printed_ < messages.size(); ++printed_) {
             const auto& m = messages[printed_];
@@ -299,6 +309,7 @@ class Session {
 
     Host host_;
     std::size_t printed_ = 0;
+    std::size_t warned_ = 0;
 };
 
 // Every plug-in of the bundle with its contexts; one that fails is reported and the rest still listed.
@@ -460,11 +471,11 @@ void describe(Session& session, const Options& o) {
     session.check(kOfxActionUnload, plugin.unload(), "unload");
 }
 
-void progress(int done, int total) {
-    int filled = total > 0 ? done * kProgressWidth / total : kProgressWidth;
+void progress(long long done, long long total) {
+    auto filled = total > 0 ? done * kProgressWidth / total : kProgressWidth;
     std::string bar(static_cast<std::size_t>(filled), '#');
     bar.resize(kProgressWidth, '.');
-    std::fprintf(stderr, "\r[%s] %d/%d frames", bar.c_str(), done, total);
+    std::fprintf(stderr, "\r[%s] %lld/%lld frames", bar.c_str(), done, total);
     if (done == total) std::fputc('\n', stderr);
     std::fflush(stderr);
 }
@@ -636,12 +647,14 @@ void render(Session& session, const Options& o) {
     if (!write.depth && main) write.depth = main->depth;
     write.display = OfxRectI{0, 0, width, height};
 
-    int total = o.last - o.first + 1;
+    // Counted in 64 bits: a range may run up to the last frame an int holds.
+    const long long total = static_cast<long long>(o.last) - o.first + 1;
     bool show_progress = total > kProgressFrames;
     auto start = std::chrono::steady_clock::now();
     session.check(kOfxImageEffectActionBeginSequenceRender, instance->begin_sequence(o.first, o.last),
                   "begin the sequence");
-    for (int frame = o.first; frame <= o.last; ++frame) {
+    for (long long next = o.first; next <= o.last; ++next) {
+        const int frame = static_cast<int>(next);
         for (Input& input : inputs) input.frames->require(frame);
         session.check(kOfxImageEffectActionRender, instance->render(frame),
                       "render frame " + std::to_string(frame));
@@ -657,8 +670,8 @@ void render(Session& session, const Options& o) {
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     instance.reset();
     session.check(kOfxActionUnload, plugin.unload(), "unload");
-    std::printf("rendered %d frame%s in %.3f s (%.2f frames per second)\n", total, total == 1 ? "" : "s",
-                seconds, seconds > 0 ? total / seconds : 0.0);
+    std::printf("rendered %lld frame%s in %.3f s (%.2f frames per second)\n", total, total == 1 ? "" : "s",
+                seconds, seconds > 0 ? double(total) / seconds : 0.0);
 }
 
 }  // namespace

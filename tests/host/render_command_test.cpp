@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <set>
 #include <string>
 
 #include "host/image_io.h"
@@ -23,8 +25,8 @@ struct CommandResult {
 };
 
 // Every argument is single-quoted for the shell; none of the tests' arguments holds a quote.
-CommandResult run(const std::vector<std::string>& args) {
-    std::string command = std::string("'") + TAMSOLEN_RENDER_COMMAND + "'";
+CommandResult run_with(const std::string& program, const std::vector<std::string>& args) {
+    std::string command = "'" + program + "'";
     for (const auto& a : args) command += " '" + a + "'";
     command += " 2>&1";
     CommandResult r;
@@ -36,6 +38,10 @@ CommandResult run(const std::vector<std::string>& args) {
     int status = pclose(pipe);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+CommandResult run(const std::vector<std::string>& args) {
+    return run_with(TAMSOLEN_RENDER_COMMAND, args);
 }
 
 class RenderCommand : public ::testing::Test {
@@ -157,6 +163,139 @@ TEST_F(RenderCommand, APlugInFailureIsReported) {
     unsetenv("TAMSOLEN_TEST_GAIN_FAULT");
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.out.find("failed to render frame 0 (kOfxStatFailed)"), std::string::npos) << r.out;
+}
+
+// Hostile runs: each ends with a clear error, a non-zero exit and no file written, or with a
+// correct render. A run that hangs or runs away is stopped by the time limit and fails.
+TEST_F(RenderCommand, HostileRunsEndCleanly) {
+    constexpr const char* kTimeLimit = "120";
+    const std::string in = write_fixture("in.png", CV_8UC3, 100);
+    const std::string bundle = testing::kGainBundle;
+    {
+        std::ofstream(path("text.png")) << "not an image at all\n";
+        const auto size = fs::file_size(in);
+        fs::copy_file(in, path("truncated.png"));
+        fs::resize_file(path("truncated.png"), size / 2);
+        fs::create_directory(path("taken.png"));  // an output name held by a folder
+    }
+    const std::set<std::string> before = [&] {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_)) names.insert(e.path().filename().string());
+        return names;
+    }();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* fault;  // TAMSOLEN_TEST_GAIN_FAULT, or null
+        std::string message;
+        // A correct render: the files written and the red of their pixel (10, 20); none on failure.
+        std::vector<std::string> written = {};
+        int red = 0;
+    };
+    const std::string out = path("o.png");
+    const std::vector<std::string> base = {"--bundle", bundle, "--input", in};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = base;
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    const Case cases[] = {
+        {"render fails", with({"--output", out}), "render", "failed to render frame 0 (kOfxStatFailed)"},
+        {"render runs out of memory", with({"--output", out}), "render:memory",
+         "failed to render frame 0 (kOfxStatErrMemory)"},
+        {"sequence fails to begin", with({"--output", out}), "beginSequenceRender",
+         "failed to begin the sequence"},
+        {"last frame an int holds",
+         with({"--output", out, "--frames", "2147483647"}),
+         nullptr,
+         "rendered 1 frame",
+         {"o.png"},
+         100},
+        {"range up to the last int",
+         with({"--output", path("o.%d.png"), "--frames", "2147483646-2147483647"}),
+         nullptr,
+         "rendered 2 frames",
+         {"o.2147483646.png", "o.2147483647.png"},
+         100},
+        {"first frame an int holds",
+         with({"--output", out, "--frames", "-2147483648"}),
+         nullptr,
+         "rendered 1 frame",
+         {"o.png"},
+         100},
+        {"frame beyond an int", with({"--output", out, "--frames", "2147483648"}), nullptr,
+         "must be an integer"},
+        {"range ending beyond an int", with({"--output", path("o.%d.png"), "--frames", "1-99999999999"}),
+         nullptr, "must be an integer"},
+        {"range backwards", with({"--output", path("o.%d.png"), "--frames", "5-2"}), nullptr,
+         "ends before it begins"},
+        {"range without an end", with({"--output", path("o.%d.png"), "--frames", "5-"}), nullptr,
+         "must be an integer"},
+        {"value over the maximum",
+         with({"--output", out, "--set", "gain=1e9"}),
+         nullptr,
+         "outside its range 0 to 10",
+         {"o.png"},
+         255},
+        {"value under the minimum",
+         with({"--output", out, "--set", "gain=-5"}),
+         nullptr,
+         "outside its range 0 to 10",
+         {"o.png"},
+         0},
+        {"keyed value over the maximum",
+         with({"--output", out, "--set", "gain@0=2147483647"}),
+         nullptr,
+         "10 is used",
+         {"o.png"},
+         255},
+        {"value not a number", with({"--output", out, "--set", "gain=nan"}), nullptr, "is not a number"},
+        {"value beyond a double", with({"--output", out, "--set", "gain=1e999"}), nullptr, "is not a number"},
+        {"value empty", with({"--output", out, "--set", "gain="}), nullptr, "is not a number"},
+        {"text for an image",
+         {"--bundle", bundle, "--input", path("text.png"), "--output", out},
+         nullptr,
+         "cannot read image"},
+        {"truncated image",
+         {"--bundle", bundle, "--input", path("truncated.png"), "--output", out},
+         nullptr,
+         "cannot read image"},
+        {"folder for an image",
+         {"--bundle", bundle, "--input", dir_.string(), "--output", out},
+         nullptr,
+         "no image file"},
+        {"output in a missing folder", with({"--output", path("missing/o.png")}), nullptr,
+         "cannot write image"},
+        {"output name held by a folder", with({"--output", path("taken.png")}), nullptr,
+         "cannot write image"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.fault) setenv("TAMSOLEN_TEST_GAIN_FAULT", c.fault, 1);
+        std::vector<std::string> args = {kTimeLimit, TAMSOLEN_RENDER_COMMAND};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        CommandResult r = run_with("timeout", args);
+        unsetenv("TAMSOLEN_TEST_GAIN_FAULT");
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_))
+            if (!before.count(e.path().filename().string())) names.insert(e.path().filename().string());
+        if (c.written.empty()) {
+            EXPECT_NE(r.status, 0) << r.out;
+            EXPECT_NE(r.status, 124) << "ran out of time: " << r.out;
+            EXPECT_NE(r.out.find("tamsolen-render: "), std::string::npos) << r.out;
+        } else {
+            EXPECT_EQ(r.status, 0) << r.out;
+        }
+        // Nothing else is left behind: no partial file, no frame of a failed render.
+        EXPECT_EQ(names, std::set<std::string>(c.written.begin(), c.written.end())) << r.out;
+        for (const std::string& name : c.written) {
+            cv::Mat image = cv::imread(path(name), cv::IMREAD_UNCHANGED);
+            ASSERT_FALSE(image.empty()) << name;
+            EXPECT_NEAR(image.at<cv::Vec4b>(10, 20)[2], c.red, 1) << name;
+        }
+        for (const std::string& name : names) fs::remove(dir_ / name);
+    }
 }
 
 }  // namespace
