@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -34,7 +35,36 @@ constexpr size_t kMessageSize = 512;
 std::string index_text(size_t index) {
     return std::to_string(index);
 }
+
+// Held while observers run, so that removing one waits for its running calls.
+struct DispatchObservers {
+    std::mutex mutex;
+    std::uint64_t next = 1;
+    std::map<std::uint64_t, DispatchObserver> observers;
+    // Read without the lock on every dispatch: nothing is recorded while nobody observes.
+    std::atomic<bool> any{false};
+};
+DispatchObservers& dispatch_observers() {
+    static DispatchObservers list;
+    return list;
+}
 }  // namespace
+
+std::uint64_t addDispatchObserver(DispatchObserver observer) {
+    DispatchObservers& list = dispatch_observers();
+    std::lock_guard lock(list.mutex);
+    const std::uint64_t token = list.next++;
+    list.observers.emplace(token, std::move(observer));
+    list.any = true;
+    return token;
+}
+
+void removeDispatchObserver(std::uint64_t token) {
+    DispatchObservers& list = dispatch_observers();
+    std::lock_guard lock(list.mutex);
+    list.observers.erase(token);
+    list.any = !list.observers.empty();
+}
 
 Ref<ComputeCommandEncoder> CommandBuffer::computeCommandEncoder() {
     begin_encoder();
@@ -101,6 +131,7 @@ void ComputeCommandEncoder::dispatchThreadgroups(Size groups, Size threads) {
                                   "' at " + (a.type == ArgumentType::Texture ? "texture" : "buffer") +
                                   " index " + index_text(a.index) + " is not bound");
     }
+    if (dispatch_observers().any) notify_observers(groups, threads);
     const size_t total = groups.width * groups.height * groups.depth;
     if (total == 0) return;
 
@@ -174,6 +205,25 @@ void ComputeCommandEncoder::dispatchThreadgroups(Size groups, Size threads) {
         });
         if (failed) throw CommandError(pipeline->name() + ": " + failure);
     });
+}
+
+void ComputeCommandEncoder::notify_observers(Size groups, Size threads) const {
+    DispatchRecord record;
+    record.queue = buffer_->commandQueue();
+    record.function = pipeline_->name();
+    record.threadgroups = groups;
+    record.threads_per_threadgroup = threads;
+    for (uint32_t i = 0; i < max_textures; ++i)
+        if (textures_[i]) record.textures.resize(i + 1);
+    for (size_t i = 0; i < record.textures.size(); ++i) record.textures[i] = textures_[i].get();
+    for (uint32_t i = 0; i < max_buffers; ++i)
+        if (buffers_[i].bytes) record.bytes.resize(i + 1);
+    for (size_t i = 0; i < record.bytes.size(); ++i)
+        if (buffers_[i].bytes) record.bytes[i] = *buffers_[i].bytes;
+
+    DispatchObservers& list = dispatch_observers();
+    std::lock_guard lock(list.mutex);
+    for (const auto& [token, observer] : list.observers) observer(record);
 }
 
 void ComputeCommandEncoder::endEncoding() {

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "mtl/command.h"
@@ -34,6 +38,7 @@ class ComputeCommandEncoder final : public Object {
     explicit ComputeCommandEncoder(CommandBuffer* buffer);
     ~ComputeCommandEncoder() override = default;
     CommandBuffer& open_buffer(const char* operation) const;
+    void notify_observers(Size groups, Size threads) const;
 
     struct BufferBinding {
         Ref<Buffer> buffer;
@@ -48,5 +53,22 @@ class ComputeCommandEncoder final : public Object {
     std::vector<Ref<Texture>> textures_;
     std::vector<BufferBinding> buffers_;
 };
+
+// Not Metal's own: a seam through which tests see every dispatch as it is encoded, in encoding order
+// (which is the order the queue runs them in), with the function's name, the textures bound to it
+// and the bytes set for it. The record and what it points at live only for the call.
+struct DispatchRecord {
+    const CommandQueue* queue = nullptr;
+    std::string function;
+    Size threadgroups;
+    Size threads_per_threadgroup;
+    std::vector<const Texture*> textures;       // by index; null where nothing is bound
+    std::vector<std::vector<std::byte>> bytes;  // by index; empty where no bytes are set
+};
+using DispatchObserver = std::function<void(const DispatchRecord&)>;
+// Returns the token that removes the observer again.
+std::uint64_t addDispatchObserver(DispatchObserver observer);
+// Returns once no call of that observer is running.
+void removeDispatchObserver(std::uint64_t token);
 
 }  // namespace tamsolen::mtl

@@ -124,6 +124,42 @@ TEST_F(MtlCompute, DispatchRunsEveryGroupWithTheBytesAsTheyWereSet) {
     EXPECT_EQ(texel(*target, 36, 4, 3), 4.0f);
 }
 
+// The seam tests record dispatches through: each observer sees every dispatch as it is encoded, with
+// its queue, function, textures and bytes, until it is removed.
+TEST_F(MtlCompute, DispatchObserversSeeEveryDispatchUntilRemoved) {
+    auto fill = pipeline("kernel_fill");
+    auto target = texture(4, 2);
+    std::vector<DispatchRecord> seen;
+    const auto token = addDispatchObserver([&](const DispatchRecord& r) { seen.push_back(r); });
+    auto dispatch = [&] {
+        auto commands = queue->commandBuffer();
+        auto encoder = commands->computeCommandEncoder();
+        encoder->setComputePipelineState(fill.get());
+        encoder->setTexture(target.get(), 0);
+        const float value[4] = {1, 2, 3, 4};
+        encoder->setBytes(value, sizeof value, 2);
+        encoder->dispatchThreadgroups({1, 1, 1}, {4, 2, 1});
+        encoder->endEncoding();
+        commands->commit();
+    };
+    dispatch();
+    removeDispatchObserver(token);
+    dispatch();
+
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].queue, queue.get());
+    EXPECT_EQ(seen[0].function, "kernel_fill");
+    ASSERT_EQ(seen[0].textures.size(), 1u);
+    EXPECT_EQ(seen[0].textures[0], target.get());
+    ASSERT_EQ(seen[0].bytes.size(), 3u);
+    EXPECT_TRUE(seen[0].bytes[0].empty());
+    float bound[4];
+    ASSERT_EQ(seen[0].bytes[2].size(), sizeof bound);
+    std::memcpy(bound, seen[0].bytes[2].data(), sizeof bound);
+    EXPECT_EQ(bound[3], 4.0f);
+    EXPECT_EQ(seen[0].threads_per_threadgroup.width, 4u);
+}
+
 TEST_F(MtlCompute, DispatchRefusesUnboundArgumentsAndOversizedGroups) {
     auto fill = pipeline("kernel_fill");
     auto target = texture(4, 4);
