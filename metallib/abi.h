@@ -8,7 +8,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#define TSLN_KL_ABI_VERSION 1u
+#define TSLN_KL_ABI_VERSION 2u
 #define TSLN_KL_TABLE_SYMBOL "tsln_kernel_library_table"
 
 #ifdef __cplusplus
@@ -48,11 +48,17 @@ typedef struct TSLN_KL_Size3 {
     uint32_t x, y, z;
 } TSLN_KL_Size3;
 
-/* One thread group: its first thread's position, its size, and the whole grid (groups × threads). */
+/* A group's flags. Texel by texel: a function with a row form runs its per-texel form instead (the
+   form its row form must agree with). */
+enum { TSLN_KL_GROUP_TEXEL_BY_TEXEL = 1u };
+
+/* One thread group: its first thread's position, its size, the whole grid (groups × threads), and
+   how it runs (TSLN_KL_GROUP_ flags). */
 typedef struct TSLN_KL_Group {
     TSLN_KL_Size3 origin;
     TSLN_KL_Size3 size;
     TSLN_KL_Size3 grid;
+    uint32_t flags;
 } TSLN_KL_Group;
 
 /* Runs one thread group. 0 on success; otherwise a message (cut to message_size) says what was wrong. */
@@ -65,6 +71,11 @@ typedef struct TSLN_KL_Argument {
     uint32_t type; /* TSLN_KL_ARGUMENT_BUFFER or TSLN_KL_ARGUMENT_TEXTURE */
 } TSLN_KL_Argument;
 
+/* A function's flags. Row form: besides its per-texel form, the function has one that runs a row
+   segment at a time (used unless a group says texel by texel, or the library was built without row
+   forms). */
+enum { TSLN_KL_FUNCTION_ROW_FORM = 1u };
+
 typedef struct TSLN_KL_Function {
     const char* name;
     TSLN_KL_Entry entry;
@@ -72,6 +83,7 @@ typedef struct TSLN_KL_Function {
     uint32_t argument_count;
     uint32_t max_total_threads_per_threadgroup;
     uint32_t thread_execution_width;
+    uint32_t flags; /* TSLN_KL_FUNCTION_ flags */
 } TSLN_KL_Function;
 
 typedef struct TSLN_KL_Table {

@@ -12,6 +12,9 @@
 // shared by several functions). The entry runs the body over one thread group,
 // skipping positions outside the output; the body is inlined into that loop. Optional members
 // `max_total_threads_per_threadgroup` and `thread_execution_width` change the group limits.
+// A function may also have a row form (metallib/rows.h); a group flagged texel by texel, or every
+// group of a library built with TSLN_KL_NO_ROW_FORMS (the build's TAMSOLEN_ROW_FORMS=OFF), runs the
+// per-texel body instead.
 // One source file of each library says TSLN_KERNEL_LIBRARY() to export the table.
 
 #include <algorithm>
@@ -27,11 +30,24 @@
 
 namespace tsln::kl {
 
+#if defined(TSLN_KL_NO_ROW_FORMS)
+inline constexpr bool row_forms = false;
+#else
+inline constexpr bool row_forms = true;
+#endif
+
 // A CPU runs a group's threads one after the other; 64 × 16 groups keep rows long enough to stream.
 inline constexpr uint32_t default_max_total_threads_per_threadgroup = 1024;
 inline constexpr uint32_t default_thread_execution_width = 16;
 
 namespace detail {
+
+template <class F>
+constexpr bool has_row_form() {
+    return requires(const F& f, uint32_t v) {
+        f.row(v, v, v, v);
+    };
+}
 
 template <class F>
 int run_group(const TSLN_KL_Arguments* arguments, const TSLN_KL_Group* group, char* message,
@@ -44,14 +60,18 @@ int run_group(const TSLN_KL_Arguments* arguments, const TSLN_KL_Group* group, ch
         const uint32_t y_end = std::min(group->origin.y + group->size.y, out.height);
         const uint32_t z_end = std::min(group->origin.z + group->size.z, out.depth);
         if (group->origin.x >= x_end) return 0;
-        for (uint32_t z = group->origin.z; z < z_end; ++z)
-            for (uint32_t y = group->origin.y; y < y_end; ++y) {
-                // A function with a row form takes the group's rows whole (see metallib/rows.h).
-                if constexpr (requires { function.row(y, x_end, x_end, z); })
-                    function.row(y, group->origin.x, x_end, z);
-                else
-                    for (uint32_t x = group->origin.x; x < x_end; ++x) function(x, y, z);
+        // A function with a row form takes the group's rows whole (see metallib/rows.h).
+        if constexpr (row_forms && has_row_form<F>()) {
+            if (!(group->flags & TSLN_KL_GROUP_TEXEL_BY_TEXEL)) {
+                for (uint32_t z = group->origin.z; z < z_end; ++z)
+                    for (uint32_t y = group->origin.y; y < y_end; ++y)
+                        function.row(y, group->origin.x, x_end, z);
+                return 0;
             }
+        }
+        for (uint32_t z = group->origin.z; z < z_end; ++z)
+            for (uint32_t y = group->origin.y; y < y_end; ++y)
+                for (uint32_t x = group->origin.x; x < x_end; ++x) function(x, y, z);
         return 0;
     } catch (const std::exception& e) {
         std::snprintf(message, message_size, "%s", e.what());
@@ -93,7 +113,8 @@ TSLN_KL_Function function_of(const char* name) {
             F::Args::reflection.data(),
             static_cast<uint32_t>(F::Args::reflection.size()),
             max_total_threads<F>(),
-            execution_width<F>()};
+            execution_width<F>(),
+            has_row_form<F>() ? uint32_t(TSLN_KL_FUNCTION_ROW_FORM) : 0u};
 }
 
 inline const TSLN_KL_Table* table() {

@@ -5,7 +5,9 @@
 //   void row(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const;
 // which must do what operator() does for every x of [x_begin, x_end), registered with
 // TSLN_ROW_KERNEL(F). The group's rows are handed over whole, so that the loop along a row belongs
-// to the function and can run over several texels per instruction.
+// to the function and can run over several texels per instruction. Both forms stay in the library:
+// a dispatch may ask for the per-texel one (mtl/compute.h), and tests/metallib/both_forms_test.cpp
+// runs every row form against it.
 
 #include "metallib/kernel.h"
 
@@ -13,8 +15,7 @@ namespace tsln::kl::detail {
 
 template <class F>
 TSLN_KL_Function row_function_of(const char* name) {
-    static_assert(
-        requires(const F& f, uint32_t v) { f.row(v, v, v, v); }, "a row kernel needs row()");
+    static_assert(has_row_form<F>(), "a row kernel needs row()");
     return function_of<F>(name);
 }
 

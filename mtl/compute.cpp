@@ -32,6 +32,8 @@ static_assert(uint32_t(ArgumentType::Texture) == TSLN_KL_ARGUMENT_TEXTURE);
 namespace {
 constexpr size_t kMessageSize = 512;
 
+std::atomic<bool> g_row_forms{true};
+
 std::string index_text(size_t index) {
     return std::to_string(index);
 }
@@ -64,6 +66,13 @@ void removeDispatchObserver(std::uint64_t token) {
     std::lock_guard lock(list.mutex);
     list.observers.erase(token);
     list.any = !list.observers.empty();
+}
+
+void set_row_forms(bool on) {
+    g_row_forms.store(on, std::memory_order_relaxed);
+}
+bool row_forms() {
+    return g_row_forms.load(std::memory_order_relaxed);
 }
 
 Ref<ComputeCommandEncoder> CommandBuffer::computeCommandEncoder() {
@@ -176,6 +185,7 @@ void ComputeCommandEncoder::dispatchThreadgroups(Size groups, Size threads) {
                                  uint32_t(groups.height * threads.height),
                                  uint32_t(groups.depth * threads.depth)};
         const TSLN_KL_Entry entry = pipeline->entry();
+        const uint32_t flags = row_forms() ? 0u : uint32_t(TSLN_KL_GROUP_TEXEL_BY_TEXEL);
 
         std::atomic<bool> failed{false};
         std::mutex failure_mutex;
@@ -193,7 +203,8 @@ void ComputeCommandEncoder::dispatchThreadgroups(Size groups, Size threads) {
                         const TSLN_KL_Group group{
                             {uint32_t(gx * size.x), uint32_t(gy * size.y), uint32_t(gz * size.z)},
                             size,
-                            grid};
+                            grid,
+                            flags};
                         message[0] = '\0';
                         if (entry(&arguments, &group, message, sizeof message) != 0) {
                             std::lock_guard lock(failure_mutex);

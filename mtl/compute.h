@@ -15,6 +15,13 @@
 
 namespace tamsolen::mtl {
 
+// Whether compute functions that have a row form run a row at a time (the default) or texel by
+// texel, in the form their row forms must agree with. Process-wide, read when a dispatch runs; tests
+// turn it off to compare the two forms. A kernel library built without row forms always runs texel
+// by texel.
+void set_row_forms(bool on);
+bool row_forms();
+
 // Binds arguments and records dispatches. Bindings persist across dispatches of the encoder; each
 // dispatch takes a snapshot of them (bytes are copied when set). A committed dispatch runs its thread
 // groups on all cores.

@@ -91,7 +91,7 @@ TEST(KernelEntry, RunsItsGroupAndSkipsPositionsOutsideTheOutput) {
     const TSLN_KL_Buffer buffers[] = {{nullptr, 0}, {&step, sizeof step}};
     const TSLN_KL_Arguments arguments{&texture, 1, buffers, 2};
     char message[128] = "";
-    const TSLN_KL_Group group{{4, 2, 0}, {4, 4, 1}, {8, 8, 1}};  // hangs over the right and bottom edges
+    const TSLN_KL_Group group{{4, 2, 0}, {4, 4, 1}, {8, 8, 1}, 0};  // hangs over the right and bottom edges
     ASSERT_EQ(detail::run_group<Counter>(&arguments, &group, message, sizeof message), 0);
     for (uint32_t y = 0; y < 3; ++y)
         for (uint32_t x = 0; x < 5; ++x)
@@ -103,7 +103,7 @@ TEST(KernelEntry, MissingOrShortArgumentsAreReportedNotRun) {
     TSLN_KL_Texture texture = image.binding();
     uint16_t too_short = 0;
     const TSLN_KL_Buffer buffers[] = {{nullptr, 0}, {&too_short, sizeof too_short}};
-    const TSLN_KL_Group group{{0, 0, 0}, {2, 2, 1}, {2, 2, 1}};
+    const TSLN_KL_Group group{{0, 0, 0}, {2, 2, 1}, {2, 2, 1}, 0};
     char message[128] = "";
     const TSLN_KL_Arguments short_bytes{&texture, 1, buffers, 2};
     EXPECT_EQ(detail::run_group<Counter>(&short_bytes, &group, message, sizeof message), 1);

@@ -105,6 +105,38 @@ TEST_F(MtlCompute, FunctionsAreFoundByExactNameAndReflectTheirArguments) {
     EXPECT_EQ(live_count(ObjectKind::library), 0u);
 }
 
+TEST_F(MtlCompute, RowFormsRunUnlessSwitchedOffAndAreReported) {
+    // What the row form writes, unless the build leaves row forms out.
+    const float kRowForms = TAMSOLEN_ROW_FORMS_BUILT ? 1.0f : 2.0f;
+    auto library = adopt(device->newLibraryWithFile(TEST_KERNEL_LIBRARY, nullptr));
+    auto which = adopt(library->newFunctionWithName("kernel_which_form"));
+    auto fill = adopt(library->newFunctionWithName("kernel_fill"));
+    ASSERT_TRUE(which && fill);
+    EXPECT_EQ(which->entry().flags & TSLN_KL_FUNCTION_ROW_FORM, 1u);
+    EXPECT_EQ(fill->entry().flags & TSLN_KL_FUNCTION_ROW_FORM, 0u);
+    auto run = [&] {
+        auto state = pipeline("kernel_which_form");
+        auto target = texture(37, 3);
+        auto commands = queue->commandBuffer();
+        auto encoder = commands->computeCommandEncoder();
+        encoder->setComputePipelineState(state.get());
+        encoder->setTexture(target.get(), 0);
+        encoder->dispatchThreadgroups({3, 1, 1}, {16, 3, 1});
+        encoder->endEncoding();
+        commands->commit();
+        commands->waitUntilCompleted();
+        EXPECT_EQ(commands->status(), CommandBufferStatus::Completed);
+        EXPECT_EQ(texel(*target, 0, 0, 0), texel(*target, 36, 2, 0));
+        return texel(*target, 20, 1, 0);
+    };
+    ASSERT_TRUE(row_forms());
+    EXPECT_EQ(run(), kRowForms);
+    set_row_forms(false);
+    EXPECT_EQ(run(), 2.0f);
+    set_row_forms(true);
+    EXPECT_EQ(run(), kRowForms);
+}
+
 TEST_F(MtlCompute, DispatchRunsEveryGroupWithTheBytesAsTheyWereSet) {
     auto fill = pipeline("kernel_fill");
     auto target = texture(37, 5);

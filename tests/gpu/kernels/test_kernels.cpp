@@ -1,6 +1,7 @@
 // Compute functions the GPU and software-Metal tests dispatch.
 #include "kernels/scale_offset.h"
 #include "metallib/kernel.h"
+#include "metallib/rows.h"
 
 using namespace tsln::kl;
 
@@ -25,6 +26,24 @@ struct Fill {
     void operator()(uint32_t x, uint32_t y, uint32_t z) const { destination.write(value, x, y, z); }
 };
 TSLN_KERNEL(Fill);
+
+// Writes which form ran at each texel of the texture at 0: 1 in red from the row form, 2 from the
+// per-texel form. The two differ on purpose, so that the dispatch switch shows.
+struct WhichForm {
+    struct Args {
+        static constexpr const char* name = "kernel_which_form";
+        static constexpr TextureArgument destination{0, "destination"};
+        static constexpr auto reflection = reflect(destination);
+    };
+    Texture destination;
+    explicit WhichForm(const Arguments& a) : destination(a.texture(Args::destination)) {}
+    Extent extent() const { return destination.extent(); }
+    void operator()(uint32_t x, uint32_t y, uint32_t z) const { destination.write({2, 0, 0, 0}, x, y, z); }
+    void row(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
+        for (uint32_t x = x_begin; x < x_end; ++x) destination.write({1, 0, 0, 0}, x, y, z);
+    }
+};
+TSLN_ROW_KERNEL(WhichForm);
 
 // Counts, per position of the texture at 0, how often a thread ran there; the buffer at 2 holds
 // width × height × depth counters and may be longer, so that stray positions show.
