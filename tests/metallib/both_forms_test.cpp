@@ -25,6 +25,7 @@
 #include "metallib/arguments/clipping_colors.h"
 #include "metallib/arguments/color_checker.h"
 #include "metallib/arguments/convolution.h"
+#include "metallib/arguments/edges.h"
 #include "metallib/arguments/false_colors.h"
 #include "metallib/arguments/film_print.h"
 #include "metallib/arguments/gate_weave.h"
@@ -257,6 +258,49 @@ void bind_channel_transform(CommandEncoder& e) {
     e.set(Args::kind, int32_t(0));
 }
 
+// The split of a frame's channel into a buffer `shrink` times smaller each way (averaged), its
+// transform on or off.
+Case split(uint32_t shrink, bool transform) {
+    return {args::ImageToOneChannel::name, [=](Trial& r) {
+                using A = args::ImageToOneChannel;
+                const uint32_t width = (r.width() + shrink - 1) / shrink,
+                               height = (r.height() + shrink - 1) / shrink;
+                const auto source = r.source(4);
+                const auto channel = r.written_buffer(size_t(width) * height);
+                r.dispatch(A::name, [&](CommandEncoder& e) {
+                    e.set(A::source, source);
+                    e.set(A::channel, channel);
+                    e.set(A::width, int32_t(width));
+                    e.set(A::height, int32_t(height));
+                    e.set(A::index, int32_t(1));
+                    bind_channel_transform<A>(e);
+                    const uint32_t on = transform;
+                    e.set(A::switch_on, &on, sizeof on);
+                });
+            }};
+}
+
+// The join of a channel buffer `shrink` times smaller each way (read back linearly) into a frame.
+Case join(uint32_t shrink) {
+    return {args::OneChannelToImage::name, [=](Trial& r) {
+                using A = args::OneChannelToImage;
+                const uint32_t width = (r.width() + shrink - 1) / shrink,
+                               height = (r.height() + shrink - 1) / shrink;
+                const auto source = r.source(6);
+                const auto destination = r.destination(7);
+                const auto channel = r.buffer(noise(size_t(width) * height, 8));
+                r.dispatch(A::name, [&](CommandEncoder& e) {
+                    e.set(A::source, source);
+                    e.set(A::destination, destination);
+                    e.set(A::channel, channel);
+                    e.set(A::width, int32_t(width));
+                    e.set(A::height, int32_t(height));
+                    e.set(A::index, int32_t(2));
+                    bind_channel_transform<A>(e);
+                });
+            }};
+}
+
 template <class Args>
 Case convolution(std::vector<float> weights, int32_t edge_mode) {
     return {Args::name, [=](Trial& r) {
@@ -362,36 +406,23 @@ const std::vector<Case>& functions() {
                  e.set(A::pixels, pixels);
              });
          }},
-        {args::ImageToOneChannel::name,
-         [](Trial& r) {
-             using A = args::ImageToOneChannel;
-             const auto source = r.source(4);
-             const auto channel = r.written_buffer(r.texels());
-             r.dispatch(A::name, [&](CommandEncoder& e) {
-                 e.set(A::source, source);
-                 e.set(A::channel, channel);
-                 e.set(A::width, int32_t(r.width()));
-                 e.set(A::height, int32_t(r.height()));
-                 e.set(A::index, int32_t(1));
-                 bind_channel_transform<A>(e);
-             });
-         }},
-        {args::OneChannelToImage::name,
-         [](Trial& r) {
-             using A = args::OneChannelToImage;
-             const auto source = r.source(6);
-             const auto destination = r.destination(7);
-             const auto channel = r.buffer(noise(r.texels(), 8));
-             r.dispatch(A::name, [&](CommandEncoder& e) {
-                 e.set(A::source, source);
-                 e.set(A::destination, destination);
-                 e.set(A::channel, channel);
-                 e.set(A::width, int32_t(r.width()));
-                 e.set(A::height, int32_t(r.height()));
-                 e.set(A::index, int32_t(2));
-                 bind_channel_transform<A>(e);
-             });
-         }},
+        split(1, true),
+        split(1, false),
+        split(2, true),
+        join(1),
+        join(2),
+        image<args::DerivativeEdges>([](CommandEncoder& e) {
+            e.set(args::DerivativeEdges::edge_width, 2.0f);
+            e.set(args::DerivativeEdges::edge_strength, 1.5f);
+        }),
+        image<args::SaturationAverage>([](CommandEncoder& e) {
+            e.set(args::SaturationAverage::size, int32_t(3));
+            e.set(args::SaturationAverage::direction, math::int2{1, 0});
+        }),
+        image<args::SaturationAverage>([](CommandEncoder& e) {
+            e.set(args::SaturationAverage::size, int32_t(2));
+            e.set(args::SaturationAverage::direction, math::int2{0, 1});
+        }),
         convolution<args::ConvolveHorizontal>({0.1f, 0.2f, 0.4f, 0.2f, 0.1f}, 0),
         convolution<args::ConvolveVertical>({0.25f, 0.5f, 0.125f, 0.125f}, 1),
     };
