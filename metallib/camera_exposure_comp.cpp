@@ -7,7 +7,7 @@ using namespace tsln::kl;
 
 namespace {
 
-struct CameraExposureComp {
+struct CameraExposureComp : colour::PerPixel<CameraExposureComp> {
     using Args = args::CameraExposureComp;
     Texture source, destination;
     float gain;
@@ -18,10 +18,8 @@ struct CameraExposureComp {
           gain(std::exp2(a.value(Args::exposure))),
           nothing_to_do(gain == 1.0f && colour::same_texture(source, destination)) {}
     Extent extent() const { return nothing_to_do ? Extent{0, 0, 0} : destination.extent(); }
-    void operator()(uint32_t x, uint32_t y, uint32_t z) const {
-        colour::map_texel(source, destination, x, y, z, [&](const float3& c) { return c * gain; });
-    }
+    float3 map(const float3& c) const { return c * gain; }
 };
-TSLN_KERNEL(CameraExposureComp);
+TSLN_ROW_KERNEL(CameraExposureComp);
 
 }  // namespace

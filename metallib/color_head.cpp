@@ -17,7 +17,7 @@ namespace {
 constexpr float3 kWarm{1.0f - 0.1404f, -0.1404f, -1.0f - 0.1404f};
 constexpr float kToningScale = 0.25f;
 
-struct ColorHead {
+struct ColorHead : colour::PerPixel<ColorHead> {
     using Args = args::ColorHead;
     Texture source, destination;
     float3 gains;
@@ -48,19 +48,17 @@ struct ColorHead {
             (opacity == 0.0f || (filters_neutral && !toning)) && colour::same_texture(source, destination);
     }
     Extent extent() const { return nothing_to_do ? Extent{0, 0, 0} : destination.extent(); }
-    void operator()(uint32_t x, uint32_t y, uint32_t z) const {
-        colour::map_texel(source, destination, x, y, z, [&](const float3& c) {
-            float3 f = c * gains;
-            if (toning) {
-                const float l = std::clamp(colour::luminance(f), 0.0f, 1.0f);
-                const float ws = (1.0f - l) * (1.0f - l), wh = l * l, wm = 1.0f - ws - wh;
-                const float tone = shadows * ws + midtones * wm + highlights * wh;
-                f *= float3{1, 1, 1} + kWarm * (kToningScale * tone);
-            }
-            return mix(c, f, opacity);
-        });
+    float3 map(const float3& c) const {
+        float3 f = c * gains;
+        if (toning) {
+            const float l = std::clamp(colour::luminance(f), 0.0f, 1.0f);
+            const float ws = (1.0f - l) * (1.0f - l), wh = l * l, wm = 1.0f - ws - wh;
+            const float tone = shadows * ws + midtones * wm + highlights * wh;
+            f *= float3{1, 1, 1} + kWarm * (kToningScale * tone);
+        }
+        return mix(c, f, opacity);
     }
 };
-TSLN_KERNEL(ColorHead);
+TSLN_ROW_KERNEL(ColorHead);
 
 }  // namespace

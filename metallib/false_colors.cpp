@@ -9,14 +9,12 @@
 #include <cmath>
 
 #include "metallib/colour.h"
-#include "metallib/rows.h"
-#include "metallib/texel_rows.h"
 
 using namespace tsln::kl;
 
 namespace {
 
-struct FalseColor {
+struct FalseColor : colour::PerPixel<FalseColor> {
     using Args = args::FalseColor;
     Texture source, destination;
     int32_t count;
@@ -38,17 +36,7 @@ struct FalseColor {
         const float* c = &table[size_t(i) * 3];
         return {c[0], c[1], c[2]};
     }
-    float4 map(const float4& texel) const {
-        return colour::with_rgb(texel, zone(colour::luminance(texel.xyz())));
-    }
-
-    void operator()(uint32_t x, uint32_t y, uint32_t z) const {
-        destination.write(map(source.read_for(destination.extent(), x, y, z)), x, y, z);
-    }
-    void row(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
-        map_row(source, destination, y, x_begin, x_end, z,
-                [this](const float4& t, uint32_t) { return map(t); });
-    }
+    float3 map(const float3& c) const { return zone(colour::luminance(c)); }
 };
 TSLN_ROW_KERNEL(FalseColor);
 

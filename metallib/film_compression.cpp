@@ -22,7 +22,7 @@ struct Shoulder {
     }
 };
 
-struct FilmCompression {
+struct FilmCompression : colour::PerPixel<FilmCompression> {
     using Args = args::FilmCompression;
     Texture source, destination;
     float impact;
@@ -38,16 +38,14 @@ struct FilmCompression {
           color_density(std::clamp(a.value(Args::color_density), 0.0f, 1.0f)),
           nothing_to_do(impact == 0.0f && colour::same_texture(source, destination)) {}
     Extent extent() const { return nothing_to_do ? Extent{0, 0, 0} : destination.extent(); }
-    void operator()(uint32_t x, uint32_t y, uint32_t z) const {
-        colour::map_texel(source, destination, x, y, z, [&](const float3& c) {
-            const float top = colour::max3(c);
-            if (!(top > shoulder.knee)) return c;
-            const float3 bleached{shoulder(c.x), shoulder(c.y), shoulder(c.z)};
-            const float3 kept = c * (shoulder(top) / top);
-            return mix(c, mix(bleached, kept, color_density), impact);
-        });
+    float3 map(const float3& c) const {
+        const float top = colour::max3(c);
+        if (!(top > shoulder.knee)) return c;
+        const float3 bleached{shoulder(c.x), shoulder(c.y), shoulder(c.z)};
+        const float3 kept = c * (shoulder(top) / top);
+        return mix(c, mix(bleached, kept, color_density), impact);
     }
 };
-TSLN_KERNEL(FilmCompression);
+TSLN_ROW_KERNEL(FilmCompression);
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace {
 
 constexpr int32_t kLumaMode = 1;
 
-struct FilmExpand {
+struct FilmExpand : colour::PerPixel<FilmExpand> {
     using Args = args::FilmExpand;
     Texture source, destination;
     float blacks, scale, impact;
@@ -29,20 +29,18 @@ struct FilmExpand {
                         colour::same_texture(source, destination)) {}
     Extent extent() const { return nothing_to_do ? Extent{0, 0, 0} : destination.extent(); }
     float stretch(float v) const { return (v - blacks) * scale; }
-    void operator()(uint32_t x, uint32_t y, uint32_t z) const {
-        colour::map_texel(source, destination, x, y, z, [&](const float3& c) {
-            float3 expanded;
-            if (!luma) {
-                expanded = {stretch(c.x), stretch(c.y), stretch(c.z)};
-            } else {
-                const float l = colour::luminance(c);
-                const float target = stretch(l);
-                expanded = l > 1e-6f ? c * (target / l) : float3{target, target, target};
-            }
-            return mix(c, expanded, impact);
-        });
+    float3 map(const float3& c) const {
+        float3 expanded;
+        if (!luma) {
+            expanded = {stretch(c.x), stretch(c.y), stretch(c.z)};
+        } else {
+            const float l = colour::luminance(c);
+            const float target = stretch(l);
+            expanded = l > 1e-6f ? c * (target / l) : float3{target, target, target};
+        }
+        return mix(c, expanded, impact);
     }
 };
-TSLN_KERNEL(FilmExpand);
+TSLN_ROW_KERNEL(FilmExpand);
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "metallib/arguments/film_print.h"
 #include "metallib/colour.h"
 #include "metallib/half.h"
+#include "metallib/processor.h"
 #include "metallib/rows.h"
 
 using namespace tsln::kl;
@@ -105,15 +106,11 @@ __attribute__((target("f16c,sse4.1"))) inline float3 half3_f16c(const std::byte*
     _mm_store_ps(out, _mm_cvtph_ps(_mm_cvtsi64_si128(bits)));
     return {out[0], out[1], out[2]};
 }
+#endif
 // The printing rows take SSE4.1 as well, for floor in one instruction.
 inline bool has_f16c() {
-    return __builtin_cpu_supports("f16c") && __builtin_cpu_supports("sse4.1");
+    return processor::has_f16c() && processor::has_sse41();
 }
-#else
-inline bool has_f16c() {
-    return false;
-}
-#endif
 
 // The print LUT's entries, read straight from its texels: the LUT is sampled four times per pixel,
 // so the general texel read is too slow here.

@@ -8,7 +8,7 @@ using namespace tsln::kl;
 
 namespace {
 
-struct FilmSaturation {
+struct FilmSaturation : colour::PerPixel<FilmSaturation> {
     using Args = args::FilmSaturation;
     Texture source, destination;
     float vibrance, saturation;
@@ -21,19 +21,17 @@ struct FilmSaturation {
           nothing_to_do(vibrance == 0.0f && saturation == 1.0f && colour::same_texture(source, destination)) {
     }
     Extent extent() const { return nothing_to_do ? Extent{0, 0, 0} : destination.extent(); }
-    void operator()(uint32_t x, uint32_t y, uint32_t z) const {
-        colour::map_texel(source, destination, x, y, z, [&](const float3& c) {
-            const float l = colour::luminance(c);
-            float s = saturation;
-            if (vibrance != 0.0f) {
-                const float top = colour::max3(c);
-                const float chroma = top > 1e-6f ? (top - colour::min3(c)) / top : 0.0f;
-                s += vibrance * (1.0f - std::clamp(chroma, 0.0f, 1.0f));
-            }
-            return float3{l, l, l} + (c - float3{l, l, l}) * s;
-        });
+    float3 map(const float3& c) const {
+        const float l = colour::luminance(c);
+        float s = saturation;
+        if (vibrance != 0.0f) {
+            const float top = colour::max3(c);
+            const float chroma = top > 1e-6f ? (top - colour::min3(c)) / top : 0.0f;
+            s += vibrance * (1.0f - std::clamp(chroma, 0.0f, 1.0f));
+        }
+        return float3{l, l, l} + (c - float3{l, l, l}) * s;
     }
 };
-TSLN_KERNEL(FilmSaturation);
+TSLN_ROW_KERNEL(FilmSaturation);
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "metallib/processor.h"
 #include "metallib/rows.h"
 
 using namespace tsln::kl;
@@ -70,22 +71,16 @@ struct GateWeave {
                                                                     uint32_t x_end, uint32_t z) const {
         float_row(y, x_begin, x_end, z);
     }
-    static bool has_sse41() {
-        return __builtin_cpu_supports("sse4.1");
-    }
 #else
     void float_row_sse41(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
         float_row(y, x_begin, x_end, z);
-    }
-    static bool has_sse41() {
-        return false;
     }
 #endif
     void row(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
         // A 2D source is read at slice 0 whatever z is, as sample() reads it.
         if (source.format() == Format::RGBA32Float && destination.format() == Format::RGBA32Float &&
             source.get_depth() == 1) {
-            if (has_sse41())
+            if (processor::has_sse41())
                 float_row_sse41(y, x_begin, x_end, z);
             else
                 float_row(y, x_begin, x_end, z);

@@ -10,15 +10,13 @@
 
 #include <cmath>
 
-#include "metallib/kernel.h"
-#include "metallib/rows.h"
-#include "metallib/texel_rows.h"
+#include "metallib/colour.h"
 
 using namespace tsln::kl;
 
 namespace {
 
-struct OverlayImage {
+struct OverlayImage : colour::PerPixel<OverlayImage> {
     using Args = args::OverlayImage;
     Texture source, destination, overlay;
     bool has_overlay;
@@ -46,7 +44,7 @@ struct OverlayImage {
         return destination.extent();
     }
 
-    float4 laid_over(float4 v, uint32_t x, uint32_t y) const {
+    float3 map(float3 v, uint32_t x, uint32_t y) const {
         if (!has_overlay) return v;
         const float fx = std::floor(float(x) - offset.x), fy = std::floor(float(y) - offset.y);
         if (fx >= 0.0f && fy >= 0.0f && fx < float(overlay.get_width()) && fy < float(overlay.get_height())) {
@@ -59,15 +57,6 @@ struct OverlayImage {
             v.z = v.z * (1.0f - alpha) + o.z * colour;
         }
         return v;
-    }
-
-    void operator()(uint32_t x, uint32_t y, uint32_t z) const {
-        destination.write(laid_over(source.read_for(destination.extent(), x, y, z), x, y), x, y, z);
-    }
-    // Float frames of equal sizes are read and written along the row.
-    void row(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
-        map_row(source, destination, y, x_begin, x_end, z,
-                [&](const float4& t, uint32_t x) { return laid_over(t, x, y); });
     }
 };
 TSLN_ROW_KERNEL(OverlayImage);

@@ -1,9 +1,10 @@
 #pragma once
 
-// Per-texel colour functions run a row at a time over float frames. A function that reads only the
-// texel it writes hands its per-texel body to map_row(); frames of 32-bit or 16-bit floats of equal
-// sizes are then read and written straight from their rows, and anything else (another size, another
-// format) goes through the general texel reads.
+// Per-texel functions of the whole texel (alpha included) run a row at a time over float frames; a
+// colour function whose alpha passes unchanged takes colour::PerPixel (metallib/colour.h) instead.
+// A function that reads only the texel it writes hands its per-texel body to map_row(); frames of
+// 32-bit or 16-bit floats of equal sizes are then read and written straight from their rows, and
+// anything else (another size, another format) goes through the general texel reads.
 
 #include <cstdint>
 #include <cstring>

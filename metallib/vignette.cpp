@@ -10,7 +10,7 @@ using namespace tsln::kl;
 
 namespace {
 
-struct Vignette {
+struct Vignette : colour::PerPixel<Vignette> {
     using Args = args::Vignette;
     Texture source, destination;
     float2 centre;
@@ -34,16 +34,16 @@ struct Vignette {
         axis_scale = {unit * std::pow(aspect, ratio), unit};
     }
     Extent extent() const { return nothing_to_do ? Extent{0, 0, 0} : destination.extent(); }
-    void operator()(uint32_t x, uint32_t y, uint32_t z) const {
+    float3 map(const float3& c, uint32_t x, uint32_t y) const {
         const Extent e = destination.extent();
         const float u = (float(x) + 0.5f) / float(e.width) - centre.x;
         const float v = (float(y) + 0.5f) / float(e.height) - centre.y;
         const float dx = u * axis_scale.x, dy = v * axis_scale.y;
         const float mask = colour::smoothstep(inner, outer, std::sqrt(dx * dx + dy * dy));
         const float gain = 1.0f + (std::exp2(exposure * mask) - 1.0f) * opacity;
-        colour::map_texel(source, destination, x, y, z, [&](const float3& c) { return c * gain; });
+        return c * gain;
     }
 };
-TSLN_KERNEL(Vignette);
+TSLN_ROW_KERNEL(Vignette);
 
 }  // namespace

@@ -19,7 +19,7 @@ float3 balance_gains(float temperature, float tint) {
     return g / colour::luminance(g);
 }
 
-struct WhiteBalance {
+struct WhiteBalance : colour::PerPixel<WhiteBalance> {
     using Args = args::WhiteBalance;
     Texture source, destination;
     float3 gains;
@@ -31,10 +31,8 @@ struct WhiteBalance {
           nothing_to_do(a.value(Args::temperature) == 0.0f && a.value(Args::tint) == 0.0f &&
                         colour::same_texture(source, destination)) {}
     Extent extent() const { return nothing_to_do ? Extent{0, 0, 0} : destination.extent(); }
-    void operator()(uint32_t x, uint32_t y, uint32_t z) const {
-        colour::map_texel(source, destination, x, y, z, [&](const float3& c) { return c * gains; });
-    }
+    float3 map(const float3& c) const { return c * gains; }
 };
-TSLN_KERNEL(WhiteBalance);
+TSLN_ROW_KERNEL(WhiteBalance);
 
 }  // namespace

@@ -20,18 +20,25 @@
 #include "gpu/command.h"
 #include "gpu/memory.h"
 #include "gpu/texture.h"
+#include "metallib/arguments/camera_exposure_comp.h"
 #include "metallib/arguments/camera_profile.h"
 #include "metallib/arguments/channels.h"
 #include "metallib/arguments/clipping_colors.h"
 #include "metallib/arguments/color_checker.h"
+#include "metallib/arguments/color_head.h"
 #include "metallib/arguments/convolution.h"
 #include "metallib/arguments/edges.h"
 #include "metallib/arguments/false_colors.h"
+#include "metallib/arguments/film_compression.h"
+#include "metallib/arguments/film_expand.h"
 #include "metallib/arguments/film_print.h"
+#include "metallib/arguments/film_saturation.h"
 #include "metallib/arguments/gate_weave.h"
 #include "metallib/arguments/overlay.h"
 #include "metallib/arguments/pass.h"
 #include "metallib/arguments/transfer.h"
+#include "metallib/arguments/vignette.h"
+#include "metallib/arguments/white_balance.h"
 #include "metallib/half.h"
 #include "mtl/compute.h"
 #include "mtl/device.h"
@@ -331,6 +338,52 @@ const std::vector<float> kPatches = {
 const std::vector<Case>& functions() {
     static const std::vector<Case> all = {
         image<args::Pass>(),
+        image<args::WhiteBalance>([](CommandEncoder& e) {
+            e.set(args::WhiteBalance::temperature, 0.3f);
+            e.set(args::WhiteBalance::tint, -0.2f);
+        }),
+        image<args::CameraExposureComp>(
+            [](CommandEncoder& e) { e.set(args::CameraExposureComp::exposure, 0.7f); }),
+        image<args::ColorHead>([](CommandEncoder& e) {
+            using A = args::ColorHead;
+            e.set(A::yellow, 0.2f);
+            e.set(A::magenta, -0.1f);
+            e.set(A::cyan, 0.05f);
+            e.set(A::strength, 1.0f);
+            e.set(A::preserve_exposure, 0.5f);
+            e.set(A::shadows, 0.2f);
+            e.set(A::midtones, -0.1f);
+            e.set(A::highlights, 0.3f);
+            e.set(A::opacity, 0.9f);
+            e.set(A::preserve_density, int32_t(2));
+        }),
+        image<args::FilmCompression>([](CommandEncoder& e) {
+            using A = args::FilmCompression;
+            e.set(A::impact, 0.8f);
+            e.set(A::range, 0.5f);
+            e.set(A::white_point, 0.9f);
+            e.set(A::color_density, 0.3f);
+        }),
+        image<args::FilmExpand>([](CommandEncoder& e) {
+            using A = args::FilmExpand;
+            e.set(A::blacks, 0.05f);
+            e.set(A::whites, 0.9f);
+            e.set(A::impact, 0.7f);
+            e.set(A::mode, int32_t(1));
+        }),
+        image<args::FilmSaturation>([](CommandEncoder& e) {
+            e.set(args::FilmSaturation::vibrance, 0.2f);
+            e.set(args::FilmSaturation::saturation, 1.3f);
+        }),
+        image<args::Vignette>([](CommandEncoder& e) {
+            using A = args::Vignette;
+            e.set(A::centre, math::float2{0.45f, 0.55f});
+            e.set(A::inner, 0.2f);
+            e.set(A::outer, 0.8f);
+            e.set(A::exposure, -1.0f);
+            e.set(A::ratio, 0.3f);
+            e.set(A::opacity, 0.9f);
+        }),
         image<args::ClippingColors>([](CommandEncoder& e) {
             e.set(args::ClippingColors::low, 5.0f / 255.0f);
             e.set(args::ClippingColors::high, 250.0f / 255.0f);
@@ -425,6 +478,8 @@ const std::vector<Case>& functions() {
         }),
         convolution<args::ConvolveHorizontal>({0.1f, 0.2f, 0.4f, 0.2f, 0.1f}, 0),
         convolution<args::ConvolveVertical>({0.25f, 0.5f, 0.125f, 0.125f}, 1),
+        convolution<args::ConvolveHorizontal>({0.3f, -0.1f, 0.2f, 0.25f, 0.05f, 0.3f}, 0),
+        convolution<args::ConvolveVertical>({0.25f, 0.5f, 0.25f}, 0),
     };
     return all;
 }
