@@ -10,8 +10,6 @@
 namespace tamsolen::ofx::testing {
 namespace {
 
-constexpr const char* failing_probe_bundle = TAMSOLEN_TEST_FAILING_PROBE_BUNDLE;
-
 class FailedDispatch : public DataHome {};
 
 TEST_F(FailedDispatch, ReachesTheHostAsAnErrorMessage) {

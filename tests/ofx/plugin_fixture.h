@@ -26,6 +26,9 @@ inline constexpr const char* probe_bundle = TAMSOLEN_TEST_PROBE_BUNDLE;
 // A process holds one host per plug-in binary (the support layer keeps the host it was loaded by),
 // so tests that compare two hosts run the shipped plug-in in one and this one in the other.
 inline constexpr const char* render_probe_bundle = TAMSOLEN_TEST_RENDER_PROBE_BUNDLE;
+// The render probe on a kernel library whose print rejects its arguments: every dispatch of the
+// print fails while it runs.
+inline constexpr const char* failing_probe_bundle = TAMSOLEN_TEST_FAILING_PROBE_BUNDLE;
 inline constexpr const char* plugin_id = "com.tamsolen.breath.v6";
 // The same plug-in with every page: first mask 0x17FFFF, second mask 0. The environment variables
 // below (hexadecimal) replace the masks; they are read when the bundle is opened, so set them

@@ -200,6 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"AGoodFrame", render_probe_bundle, -1, Setup::none, kOfxStatOK, 0, 0, Output::good},
         FailureCase{"ASkippedInterfaceWindow", render_probe_bundle, -1, Setup::skipped_window, kOfxStatOK, 0,
                     0, Output::untouched},
+        FailureCase{"AFailedDispatch", failing_probe_bundle, -1, Setup::none, kOfxStatFailed, 0, 1,
+                    Output::source},
         FailureCase{"NoSourceImage", render_probe_bundle, -1, Setup::no_source, kOfxStatFailed, 0, 1,
                     Output::untouched},
         FailureCase{"AnUnsupportedClipFormat", render_probe_bundle, -1, Setup::byte_output, kOfxStatFailed, 0,
