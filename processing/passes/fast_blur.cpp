@@ -1,5 +1,6 @@
 #include "processing/passes/fast_blur.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <stdexcept>
@@ -29,6 +30,9 @@ void GenerateGaussShaderKernelWeightsAndOffsets(float sigma, std::vector<float>&
                                                 std::vector<float>& offsets, int& sample_count) {
     std::vector<float> kernel;
     size_t half = 1;
+    // Clamped before it becomes a tap count: a sigma that is not a number or not positive blurs
+    // nothing, and one past the largest radius blurs as that radius would.
+    sigma = sigma > 0.0f ? std::min(sigma, FastBlur::kMaxRadius) : 0.0f;
     if (sigma == 0.0f) {
         kernel = {0.0f, 1.0f, 0.0f};
     } else {

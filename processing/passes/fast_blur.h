@@ -17,7 +17,8 @@
 namespace tamsolen {
 
 // The paired weights and offsets of one side of a Gaussian for `sigma`, appended to the two lists;
-// `sample_count` receives their number. Sigma 0 gives the single pair (0.5, 0).
+// `sample_count` receives their number. Sigma 0 gives the single pair (0.5, 0), and so does a sigma
+// that is negative or not a number; sigmas above FastBlur::kMaxRadius give the table of that sigma.
 void GenerateGaussShaderKernelWeightsAndOffsets(float sigma, std::vector<float>& weights,
                                                 std::vector<float>& offsets, int& sample_count);
 

@@ -104,6 +104,39 @@ TEST_F(FastBlurTest, PairsOfSmallRadiiMatchTheGaussian) {
     EXPECT_EQ(o, std::vector<float>{0.0f});
 }
 
+// The table's own input is held to what it can build before any tap count is made of it: no
+// float that is not a number or out of range becomes an integer, and no negative sigma asks for a
+// table of size_t(-1) taps.
+TEST_F(FastBlurTest, SigmasThatAreNotFiniteOrOutOfRangeGiveBoundedTables) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    std::vector<float> widest_w, widest_o;
+    int widest = 0;
+    GenerateGaussShaderKernelWeightsAndOffsets(FastBlur::kMaxRadius, widest_w, widest_o, widest);
+    struct Case {
+        const char* name;
+        float sigma;
+        bool blurs;  // the table of the largest radius; else the single pair (0.5, 0)
+    };
+    const Case cases[] = {{"not a number", nan, false},     {"negative", -0.5f, false},
+                          {"very negative", -1e30f, false}, {"minus infinity", -inf, false},
+                          {"above the most", 1e9f, true},   {"infinite", inf, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> w, o;
+        int n = -1;
+        GenerateGaussShaderKernelWeightsAndOffsets(c.sigma, w, o, n);
+        if (c.blurs) {
+            EXPECT_EQ(n, widest);
+            EXPECT_EQ(w, widest_w);
+            EXPECT_EQ(o, widest_o);
+        } else {
+            EXPECT_EQ(n, 1);
+            EXPECT_EQ(w, std::vector<float>{0.5f});
+            EXPECT_EQ(o, std::vector<float>{0.0f});
+        }
+    }
+}
+
 TEST_F(FastBlurTest, RadiiThatAreNotFiniteOrNegativeAreClamped) {
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     EXPECT_EQ(FastBlur::clamp_radius(nan), 0.0f);
