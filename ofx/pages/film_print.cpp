@@ -152,6 +152,7 @@ FilmPrintContext::FilmPrintContext(plugin::Group group, plugin::Group group2,
     if (!effect) return;
     params.fetch(effect);
     profile_list = params.find<OFX::StrChoiceParam>(kProfileList);
+    profile_index = params.find<OFX::ChoiceParam>(kProfileList);
     download_button = params.find<OFX::PushButtonParam>(kDownloadButton);
     white_target = params.find<OFX::DoubleParam>(kWhiteTarget);
     gang = params.find<OFX::BooleanParam>(kGang);
@@ -171,7 +172,7 @@ void FilmPrintContext::describe(OFX::PageParamDescriptor& page, OFX::ImageEffect
 
 void FilmPrintContext::update_profile_selector() {
     log::print("Print Film profiles db status: update profiles selector...");
-    if (!profile_list) return;
+    if (!profile_list && !profile_index) return;
     if (!user) {
         log::print("Print Film profiles db error: user container is null");
         return;
@@ -190,23 +191,29 @@ void FilmPrintContext::update_profile_selector() {
         }
         shared.set(std::move(rebuilt));
     }
+    // Read against the list the options were filled from, before it is replaced.
+    const std::string chosen = chosen_profile();
     print_list = *shared.get();
     if (download_button) download_button->setIsSecret(added > 0);
 
-    const std::string chosen = profile_list->getValue();
-    if (profile_list->getNOptions() > 0) profile_list->resetOptions();
+    if (profile_list && profile_list->getNOptions() > 0) profile_list->resetOptions();
+    if (profile_index && profile_index->getNOptions() > 0) profile_index->resetOptions();
     int chosen_index = -1;
     for (size_t i = 0; i < print_list.size(); ++i) {
         const auto& entry = print_list[i];
-        profile_list->appendOption(entry.id, entry.name);
+        if (profile_list) profile_list->appendOption(entry.id, entry.name);
+        if (profile_index) profile_index->appendOption(entry.name);
         log::print(" === Print Film profile[%i] %s added, default=%i, hash = %i, WB = %i", int(i),
                    entry.id.c_str(), int(i == 0), int(entry.id_hash), int(entry.wb));
         if (entry.id == chosen) {
-            profile_list->setValue(chosen);
+            if (profile_list) profile_list->setValue(chosen);
+            if (profile_index) profile_index->setValue(int(i));
             chosen_index = int(i);
             log::print(" === Print Film profile[%s] %s set as CURRENT", entry.id.c_str(), entry.name.c_str());
         }
     }
+    // An index keeps no id: a print that is gone must not leave its place to another one.
+    if (profile_index && chosen_index < 0 && !chosen.empty()) profile_index->setValue(0);
     if (white_target) {
         white_target->setEnabled(false);
         log::print(" === Print Film profile INDEX = %i", chosen_index);
@@ -216,7 +223,17 @@ void FilmPrintContext::update_profile_selector() {
             log::print(" === Print Film profile[%i] set WB = %i", chosen_index, int(wb));
         }
     }
-    if (!print_list.empty()) profile_list->setDefault(print_list.front().id);
+    if (!print_list.empty()) {
+        if (profile_list) profile_list->setDefault(print_list.front().id);
+        if (profile_index) profile_index->setDefault(0);
+    }
+}
+
+std::string FilmPrintContext::chosen_profile() const {
+    if (profile_list) return profile_list->getValue();
+    if (!profile_index) return {};
+    const int index = profile_index->getValue();
+    return index >= 0 && size_t(index) < print_list.size() ? print_list[size_t(index)].id : std::string();
 }
 
 OFX::DoubleParam* FilmPrintContext::filter_named(const std::string& name) const {
@@ -246,8 +263,8 @@ State FilmPrintContext::changed_param(State state, const OFX::InstanceChangedArg
             if (other && other != moved) other->setValue(value);
     }
 
-    if (name == kProfileList && profile_list) {
-        const std::string id = profile_list->getValue();
+    if (name == kProfileList && (profile_list || profile_index)) {
+        const std::string id = chosen_profile();
         log::print("Print Film profile[%s] is changed", id.c_str());
         for (const auto& entry : print_list) {
             if (entry.id != id) continue;
@@ -271,7 +288,7 @@ State FilmPrintContext::update_state(State state, const OFX::RenderArguments& ar
     params.update(state, args.time);
     // The state resolves the choice against the print list; a choice it cannot resolve leaves the
     // reference without a file, which the chain treats as no print LUT.
-    if (profile_list && user) (void)state.update_print_profile(profile_list->getValue(), *user);
+    if ((profile_list || profile_index) && user) (void)state.update_print_profile(chosen_profile(), *user);
     return state;
 }
 

@@ -47,9 +47,13 @@ class FilmPrintContext : public EffectContext {
 
   private:
     OFX::DoubleParam* filter_named(const std::string& name) const;
+    // The id of the chosen print, whichever kind of choice holds it; empty when none is chosen.
+    std::string chosen_profile() const;
 
     pages::PageParameters params;
     OFX::StrChoiceParam* profile_list = nullptr;
+    // Where the host has no string choices, the selector is a choice by index into the print list.
+    OFX::ChoiceParam* profile_index = nullptr;
     OFX::DoubleParam* white_target = nullptr;
     OFX::PushButtonParam* download_button = nullptr;
     OFX::BooleanParam* gang = nullptr;

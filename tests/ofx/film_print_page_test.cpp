@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "fixtures/profile_databases.h"
 #include "plugin_fixture.h"
 
 namespace tamsolen::ofx::testing {
@@ -212,6 +214,105 @@ TEST_F(FilmPrintRender, PrintCorrectionsReachThePicture) {
     EXPECT_GT(tinted[0], tinted[2]);
     EXPECT_NEAR(neutral, 0.18, 1e-6);
 }
+
+// The print selector in our host and in our host as an OFX 1.4-level host, where it is a choice by
+// index: it lists the print list (fetched prints before the last built-in one), takes a print by
+// the text the host shows, tells the white target whether the print has one, and keeps its print
+// when the list is filled again with a print more.
+struct HostLevel {
+    const char* name;
+    bool level_1_4;
+};
+const HostLevel kHostLevels[] = {{"OurHost", false}, {"Ofx14Host", true}};
+
+std::vector<std::string> strings_of(const host::PropertySet& p, const char* property) {
+    std::vector<std::string> out;
+    for (int i = 0; i < p.dimension(property); ++i) out.push_back(p.get_string(property, i));
+    return out;
+}
+
+class PrintSelector : public DataHome, public ::testing::WithParamInterface<HostLevel> {
+  protected:
+    void add_print(const char* id, const char* caption) {
+        const std::filesystem::path folder = home_ / full_id;
+        const std::string database = (folder / "print_profiles_1_3.db").string();
+        if (!std::filesystem::exists(database)) {
+            std::filesystem::create_directories(folder);
+            fixtures::create_film_database(database);
+        }
+        fixtures::insert_film_profile(database, fixtures::film_profile(id, caption, 1, true));
+    }
+    void open() {
+        host_ = std::make_unique<Host>(GetParam().level_1_4 ? host::ofx_1_4_host() : host::HostOptions{});
+        host::Plugin* plugin = describe(*host_, full_bundle);
+        ASSERT_NE(plugin, nullptr);
+        instance_ = plugin->create_instance();
+        ASSERT_TRUE(instance_);
+    }
+    void TearDown() override {
+        instance_.reset();
+        host_.reset();
+        DataHome::TearDown();
+    }
+    std::vector<std::string> options() {
+        return strings_of(instance_->param_props(kSelector), kOfxParamPropChoiceOption);
+    }
+    // The text the host shows for the chosen print, whichever kind of choice holds it; empty for none.
+    std::string shown() {
+        const std::vector<std::string> texts = options();
+        if (!GetParam().level_1_4) {
+            const std::vector<std::string> ids =
+                strings_of(instance_->param_props(kSelector), kOfxParamPropChoiceEnum);
+            const auto at = std::find(ids.begin(), ids.end(), instance_->text(kSelector));
+            return at == ids.end() ? std::string() : texts.at(size_t(at - ids.begin()));
+        }
+        const int index = int(instance_->value(kSelector).at(0));
+        return index >= 0 && size_t(index) < texts.size() ? texts[size_t(index)] : std::string();
+    }
+    bool white_target_enabled() {
+        return instance_->param_props("printIndexISO").get_int(kOfxParamPropEnabled, 0, 1) != 0;
+    }
+
+    static constexpr const char* kSelector = "printProfileList";
+    std::unique_ptr<Host> host_;
+    std::unique_ptr<host::Instance> instance_;
+};
+
+TEST_P(PrintSelector, ListsThePrintsAndKeepsTheChoiceThroughARefill) {
+    add_print("fetched:print", "Fetched Print Stock");
+    ASSERT_NO_FATAL_FAILURE(open());
+    EXPECT_EQ(instance_->param_type(kSelector),
+              GetParam().level_1_4 ? kOfxParamTypeChoice : kOfxParamTypeStrChoice);
+    EXPECT_EQ(options(), (std::vector<std::string>{"Line", "Cineon Film Log", "Fetched Print Stock",
+                                                   "Kodak Endura Glossy Paper"}));
+    // A string choice starts on no print at all, which the state takes as the first; a choice by
+    // index starts on the first.
+    EXPECT_EQ(shown(), GetParam().level_1_4 ? "Line" : "");
+
+    // A fetched print has a white target to set; the built-in ones have none.
+    instance_->set_from_text(kSelector, "Fetched Print Stock");
+    EXPECT_EQ(shown(), "Fetched Print Stock");
+    EXPECT_TRUE(white_target_enabled());
+    instance_->set_from_text(kSelector, "Kodak Endura Glossy Paper");
+    EXPECT_EQ(shown(), "Kodak Endura Glossy Paper");
+    EXPECT_FALSE(white_target_enabled());
+
+    // The list filled again after the profile fetcher ran: the chosen print moves down one place
+    // and stays chosen.
+    add_print("another:print", "Another Print Stock");
+    ::testing::internal::CaptureStdout();
+    instance_->press("printDownloadButton");
+    (void)::testing::internal::GetCapturedStdout();
+    const std::vector<std::string> refilled = options();
+    EXPECT_EQ(refilled.size(), 5u);
+    EXPECT_EQ(std::count(refilled.begin(), refilled.end(), "Another Print Stock"), 1);
+    EXPECT_EQ(refilled.back(), "Kodak Endura Glossy Paper");
+    EXPECT_EQ(shown(), "Kodak Endura Glossy Paper");
+    EXPECT_TRUE(host_->records().messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, PrintSelector, ::testing::ValuesIn(kHostLevels),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tamsolen::ofx::testing
