@@ -34,6 +34,8 @@ constexpr const char* kFormatMismatch =
     " *** Processor: output depth %i, components %i differ from source %i, %i";
 constexpr const char* kNoSourceImage = "the host gave no source image for the render time";
 constexpr const char* kNoOutputImage = "the host gave no output image for the render time";
+constexpr const char* kImageTooLarge =
+    "Image of %d x %d texels is larger than the %zu texels the device accepts";
 
 // The legacy blur: every channel blurred as it is, with the clamping border and its accuracy.
 constexpr TSLN_EdgeMode kLegacyEdgeMode = static_cast<TSLN_EdgeMode>(0);
@@ -210,6 +212,15 @@ void Processor::process() {
 }
 
 void Processor::preProcess() {
+    // Refused before any texture or buffer is made for it: no device could hold the frame, and
+    // that is no shortage of memory.
+    if (command_queue) {
+        const TextureInfo limit = Command(command_queue, false).get_texture_info(TextureDesc::i2d);
+        const int width = source_image->width, height = source_image->height;
+        if (width > 0 && height > 0 && (size_t(width) > limit.width || size_t(height) > limit.height))
+            throw std::runtime_error(error_string(kImageTooLarge, width, height,
+                                                  size_t(width) > limit.width ? limit.width : limit.height));
+    }
     source_upload =
         std::make_unique<Image2Texture>(command_queue, *source_image, !queue_from_cache,
                                         state.input.precision_half, Command::WAIT_UNTIL_COMPLETED, "");

@@ -150,7 +150,7 @@ TEST_F(RenderFailures, ADeviceWithEveryQueueLentRendersNothingAndTheNextDeviceDo
 // Every failing render: the host gets the failure's status after its message (a memory failure
 // keeps kOfxStatErrMemory), and the output is either not written or holds only the unprocessed
 // source. The print is a stop up, so that a good frame is neither.
-enum class Setup { none, no_source, byte_output, every_queue_lent, skipped_window };
+enum class Setup { none, no_source, byte_output, every_queue_lent, skipped_window, larger_than_the_device };
 enum class Output { good, untouched, source };
 
 struct FailureCase {
@@ -161,6 +161,7 @@ struct FailureCase {
     OfxStatus status;
     size_t warnings, errors;
     Output output;
+    const char* message = nullptr;  // the error's exact text, when the case names it
     friend void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -171,6 +172,12 @@ TEST_P(FailingRender, ReturnsItsStatusAfterItsMessageAndWritesNoGoodFrame) {
     start(1, c.budget, c.setup == Setup::every_queue_lent ? 16 : 0, c.bundle);
     instance_->set_value("printCorrectionExposure", {1});
     if (c.setup == Setup::no_source) instance_->set_clip_image("Source", nullptr);
+    // One texel wider than the device's 2D textures.
+    Image wide{OfxRectI{0, 0, 16385, 2}};
+    if (c.setup == Setup::larger_than_the_device) {
+        wide.fill(0.25f, 0.5f, 0.75f, 1.0f);
+        instance_->set_clip_image("Source", &wide);
+    }
     if (c.setup == Setup::byte_output)
         instance_->set_clip_format("Output", kOfxBitDepthByte, kOfxImageComponentRGBA);
     const std::optional<OfxRectI> window =
@@ -179,6 +186,9 @@ TEST_P(FailingRender, ReturnsItsStatusAfterItsMessageAndWritesNoGoodFrame) {
     const Messages m = render(c.status, window);
     EXPECT_EQ(m.warnings, c.warnings);
     EXPECT_EQ(m.errors, c.errors);
+    if (c.message) {
+        EXPECT_EQ(last_error_, c.message);
+    }
     switch (c.output) {
         case Output::good:
             EXPECT_FALSE(untouched());
@@ -206,6 +216,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Output::untouched},
         FailureCase{"AnUnsupportedClipFormat", render_probe_bundle, -1, Setup::byte_output, kOfxStatFailed, 0,
                     1, Output::untouched},
+        // Refused by name before anything is allocated for it: no shortage of memory.
+        FailureCase{
+            "AnImageLargerThanTheDevice", render_probe_bundle, -1, Setup::larger_than_the_device,
+            kOfxStatFailed, 0, 1, Output::untouched,
+            "Tamsolen error: Image of 16385 x 2 texels is larger than the 16384 texels the device accepts"},
         FailureCase{"NoCommandQueue", render_probe_bundle, -1, Setup::every_queue_lent, kOfxStatFailed, 0, 1,
                     Output::untouched},
         FailureCase{"MemoryRunningOutAtUpload", render_probe_bundle, kFrameBytes / 2, Setup::none,
