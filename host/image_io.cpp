@@ -1,14 +1,18 @@
 #include "host/image_io.h"
 
+#include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 namespace tamsolen::host {
 
@@ -31,6 +35,28 @@ std::filesystem::path partial_name(const std::filesystem::path& path) {
     std::string partial =
         "." + path.stem().string() + "." + std::to_string(getpid()) + ".partial" + path.extension().string();
     return path.parent_path() / partial;
+}
+
+// The encoded file to `path`, made sure of: a full disk (or a file size limit) fails a write, the
+// flush to the disk or the close, and whichever fails says why. Libraries that write through
+// buffered streams may lose that error, and leave an empty or cut file that looks written.
+std::expected<void, std::string> write_file(const std::filesystem::path& path,
+                                            const std::vector<unsigned char>& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
+    auto failed = [fd](int error) -> std::expected<void, std::string> {
+        ::close(fd);
+        return std::unexpected(std::string(std::strerror(error)));
+    };
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return failed(errno);
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0 && errno != EINVAL) return failed(errno);  // EINVAL: a file that cannot sync
+    if (::close(fd) != 0) return std::unexpected(std::string(std::strerror(errno)));
+    return {};
 }
 
 oiio::TypeDesc type_of(Depth depth) {
@@ -177,11 +203,19 @@ std::expected<void, std::string> write_image(const std::string& path, const Imag
         std::filesystem::remove(partial, ignored);
         return std::unexpected("cannot write image " + path + " (" + why + ")");
     };
+    // Encoded in memory where the format allows, and written out by the host itself, so that no
+    // failure of the disk is lost on the way.
+    std::vector<unsigned char> encoded;
+    oiio::Filesystem::IOVecOutput memory(encoded);
+    const bool in_memory = out->supports("ioproxy") && out->set_ioproxy(&memory);
     if (!out->open(partial.string(), spec)) return fail(reason(out->geterror()));
     const bool written = out->write_image(type_of(held(depth)), pixels.address(b.x1, b.y2 - 1),
                                           oiio::AutoStride, -static_cast<oiio::stride_t>(pixels.row_bytes()));
     const bool closed = out->close();
     if (!written || !closed) return fail(reason(out->geterror()));
+    if (in_memory) {
+        if (auto stored = write_file(partial, encoded); !stored) return fail(stored.error());
+    }
     std::error_code renamed;
     std::filesystem::rename(partial, path, renamed);
     if (renamed) return fail(renamed.message());

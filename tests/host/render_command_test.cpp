@@ -10,6 +10,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "host/image_io.h"
 #include "tests/host/gain_fixture.h"
@@ -42,6 +43,17 @@ CommandResult run_with(const std::string& program, const std::vector<std::string
 
 CommandResult run(const std::vector<std::string>& args) {
     return run_with(TAMSOLEN_RENDER_COMMAND, args);
+}
+
+// The command through a shell that first makes every file write past `blocks` of 512 bytes fail
+// with EFBIG, as a full disk would fail it: SIGXFSZ is ignored, so that the write returns the error
+// instead of killing the process, and both hold across exec.
+CommandResult run_on_a_full_disk(int blocks, const std::string& program,
+                                 const std::vector<std::string>& args) {
+    std::vector<std::string> shell = {
+        "-c", "trap \"\" XFSZ; ulimit -f " + std::to_string(blocks) + "; exec \"$0\" \"$@\"", program};
+    shell.insert(shell.end(), args.begin(), args.end());
+    return run_with("sh", shell);
 }
 
 class RenderCommand : public ::testing::Test {
@@ -177,6 +189,22 @@ TEST_F(RenderCommand, HostileRunsEndCleanly) {
         fs::copy_file(in, path("truncated.png"));
         fs::resize_file(path("truncated.png"), size / 2);
         fs::create_directory(path("taken.png"));  // an output name held by a folder
+        // The fixture with bytes in the middle of its compressed pixels changed.
+        fs::copy_file(in, path("broken.png"));
+        std::fstream broken(path("broken.png"), std::ios::in | std::ios::out | std::ios::binary);
+        broken.seekp(std::streamoff(size / 2));
+        broken.write("\xde\xad\xbe\xef\xde\xad\xbe\xef", 8);
+        // A portable pixmap whose header claims more pixels than the host holds, and one whose
+        // pixels stop halfway.
+        std::ofstream(path("huge.ppm"), std::ios::binary) << "P6\n20000 20000\n255\n" << std::string(64, 'x');
+        std::ofstream(path("cut.ppm"), std::ios::binary) << "P6\n64 48\n255\n"
+                                                         << std::string(64 * 24 * 3, 'x');
+    }
+    // Images the plug-in's device cannot hold: one texel wider, and one texel taller, than 16384.
+    for (const auto& [name, width, height] :
+         {std::tuple{"wide.png", 16385, 2}, std::tuple{"tall.png", 2, 16385}}) {
+        cv::Mat image(height, width, CV_8UC3, cv::Scalar(25, 50, 100));
+        ASSERT_TRUE(cv::imwrite(path(name), image));
     }
     const std::set<std::string> before = [&] {
         std::set<std::string> names;
@@ -191,6 +219,8 @@ TEST_F(RenderCommand, HostileRunsEndCleanly) {
         // A correct render: the files written and the red of their pixel (10, 20); none on failure.
         std::vector<std::string> written = {};
         int red = 0;
+        // The 512-byte blocks a file may hold before its writes fail as on a full disk; -1 for no limit.
+        int disk_blocks = -1;
     };
     const std::string out = path("o.png");
     const std::vector<std::string> base = {"--bundle", bundle, "--input", in};
@@ -268,13 +298,53 @@ TEST_F(RenderCommand, HostileRunsEndCleanly) {
          "cannot write image"},
         {"output name held by a folder", with({"--output", path("taken.png")}), nullptr,
          "cannot write image"},
+        {"broken image",
+         {"--bundle", bundle, "--input", path("broken.png"), "--output", out},
+         nullptr,
+         "cannot read image"},
+        {"header claiming more than the host holds",
+         {"--bundle", bundle, "--input", path("huge.ppm"), "--output", out},
+         nullptr,
+         "20000 x 20000 pixels is more than the host holds"},
+        {"pixels cut halfway",
+         {"--bundle", bundle, "--input", path("cut.ppm"), "--output", out},
+         nullptr,
+         "cannot read image"},
+        {"image wider than the device accepts",
+         {"--bundle", TAMSOLEN_PLUGIN_BUNDLE, "--input", path("wide.png"), "--output", out},
+         nullptr,
+         "Image of 16385 x 2 texels is larger than the 16384 texels the device accepts"},
+        {"image taller than the device accepts",
+         {"--bundle", TAMSOLEN_PLUGIN_BUNDLE, "--input", path("tall.png"), "--output", out},
+         nullptr,
+         "Image of 2 x 16385 texels is larger than the 16384 texels the device accepts"},
+        {"full disk", with({"--output", out}), nullptr, "cannot write image", {}, 0, 0},
+        // The first 512 bytes of the DPX file's 20 kB go in before the disk is full.
+        {"disk full halfway through a file",
+         with({"--output", path("o.dpx")}),
+         nullptr,
+         "cannot write image",
+         {},
+         0,
+         1},
+        {"full disk under an EXR",
+         with({"--output", path("o.exr")}),
+         nullptr,
+         "cannot write image",
+         {},
+         0,
+         0},
     };
+    // The plug-in keeps its preferences in a data folder of its own, outside the folder watched.
+    const std::string data_home = dir_.string() + "-data";
+    setenv("XDG_DATA_HOME", data_home.c_str(), 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.fault) setenv("TAMSOLEN_TEST_GAIN_FAULT", c.fault, 1);
         std::vector<std::string> args = {kTimeLimit, TAMSOLEN_RENDER_COMMAND};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        CommandResult r = run_with("timeout", args);
+        CommandResult r = c.disk_blocks < 0 ? run_with("timeout", args)
+                                            : run_on_a_full_disk(c.disk_blocks, "timeout", args);
         unsetenv("TAMSOLEN_TEST_GAIN_FAULT");
         EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
         std::set<std::string> names;
@@ -296,6 +366,7 @@ TEST_F(RenderCommand, HostileRunsEndCleanly) {
         }
         for (const std::string& name : names) fs::remove(dir_ / name);
     }
+    fs::remove_all(data_home);
 }
 
 }  // namespace
