@@ -43,17 +43,8 @@ std::vector<Record> select_records(sql::Database& db, std::string_view query, co
     return records;
 }
 
-template <class Record>
-std::vector<Record> list_or_empty(const std::function<std::vector<Record>()>& query) {
-    try {
-        return query();
-    } catch (const std::exception& e) {
-        log::error(true, " **** camera::ProfileStorage Error: %s %s:%i", e.what(), __FILE__, __LINE__);
-    } catch (...) {
-        log::error(true, " **** camera::ProfileStorage Error: %s", "unknown");
-    }
-    return {};
-}
+// The name the store's failures are logged under.
+constexpr const char* kStoreName = "camera::ProfileStorage";
 
 sql::Column text_column(const char* name, bool primary_key = false) {
     return {name, sql::ColumnType::text, primary_key, false, std::nullopt};
@@ -230,61 +221,68 @@ void ProfileStorage::fill_missing_hashes() {
 }
 
 std::vector<records::Vendor> ProfileStorage::get_vendors() const {
-    std::lock_guard lock(mutex_);
-    return list_or_empty<records::Vendor>([&] {
-        sql::Database db = get_storage();
-        return select_records<records::Vendor>(
-            db, std::string("SELECT data FROM vendors WHERE ") + published + " ORDER BY name ASC",
-            test_mode_);
-    });
+    return profile_store::guarded_call(
+        mutex_, kStoreName,
+        [&] {
+            sql::Database db = get_storage();
+            return select_records<records::Vendor>(
+                db, std::string("SELECT data FROM vendors WHERE ") + published + " ORDER BY name ASC",
+                test_mode_);
+        },
+        std::vector<records::Vendor>{});
 }
 
 std::vector<records::Model> ProfileStorage::get_models(const std::string& vendor_id) const {
-    std::lock_guard lock(mutex_);
-    return list_or_empty<records::Model>([&] {
-        sql::Database db = get_storage();
-        return select_records<records::Model>(db,
-                                              std::string("SELECT data FROM models WHERE ") + published +
-                                                  " AND vendor_id = ? ORDER BY name ASC",
-                                              test_mode_, vendor_id);
-    });
+    return profile_store::guarded_call(
+        mutex_, kStoreName,
+        [&] {
+            sql::Database db = get_storage();
+            return select_records<records::Model>(db,
+                                                  std::string("SELECT data FROM models WHERE ") + published +
+                                                      " AND vendor_id = ? ORDER BY name ASC",
+                                                  test_mode_, vendor_id);
+        },
+        std::vector<records::Model>{});
 }
 
 std::vector<std::string> ProfileStorage::get_ids() const {
-    std::lock_guard lock(mutex_);
-    return list_or_empty<std::string>([&] {
-        sql::Database db = get_storage();
-        std::vector<std::string> ids;
-        for (const auto& profile : select_records<records::ProfileInfo>(
-                 db,
-                 std::string("SELECT data FROM profiles WHERE ") + published +
-                     " AND is_video_enabled = 1 ORDER BY caption ASC",
-                 test_mode_)) {
-            ids.push_back(profile.id);
-        }
-        return ids;
-    });
+    return profile_store::guarded_call(
+        mutex_, kStoreName,
+        [&] {
+            sql::Database db = get_storage();
+            std::vector<std::string> ids;
+            for (const auto& profile : select_records<records::ProfileInfo>(
+                     db,
+                     std::string("SELECT data FROM profiles WHERE ") + published +
+                         " AND is_video_enabled = 1 ORDER BY caption ASC",
+                     test_mode_)) {
+                ids.push_back(profile.id);
+            }
+            return ids;
+        },
+        std::vector<std::string>{});
 }
 
 std::vector<records::ProfileInfo> ProfileStorage::get_list(const std::string& vendor_id,
                                                            const std::string& model_id,
                                                            int min_db_version) const {
-    std::lock_guard lock(mutex_);
-    return list_or_empty<records::ProfileInfo>([&] {
-        sql::Database db = get_storage();
-        return select_records<records::ProfileInfo>(
-            db,
-            std::string("SELECT data FROM profiles WHERE ") + published +
-                " AND vendor_id = ? AND model_id = ? AND is_video_enabled = 1 AND db_version >= ?"
-                " ORDER BY caption ASC",
-            test_mode_, vendor_id, model_id, min_db_version);
-    });
+    return profile_store::guarded_call(
+        mutex_, kStoreName,
+        [&] {
+            sql::Database db = get_storage();
+            return select_records<records::ProfileInfo>(
+                db,
+                std::string("SELECT data FROM profiles WHERE ") + published +
+                    " AND vendor_id = ? AND model_id = ? AND is_video_enabled = 1 AND db_version >= ?"
+                    " ORDER BY caption ASC",
+                test_mode_, vendor_id, model_id, min_db_version);
+        },
+        std::vector<records::ProfileInfo>{});
 }
 
 nonstd::expected<records::ProfileInfo> ProfileStorage::get_by_hash(std::uint64_t hash,
                                                                    int min_db_version) const {
-    std::lock_guard lock(mutex_);
-    try {
+    return profile_store::guarded_call(mutex_, {}, [&]() -> nonstd::expected<records::ProfileInfo> {
         sql::Database db = get_storage();
         auto found = select_records<records::ProfileInfo>(
             db,
@@ -292,9 +290,7 @@ nonstd::expected<records::ProfileInfo> ProfileStorage::get_by_hash(std::uint64_t
             hash, test_mode_, min_db_version);
         if (found.empty()) return nonstd::make_unexpected(Error(CommonError::not_found, not_found_message));
         return std::move(found.front());
-    } catch (...) {
-        return nonstd::make_unexpected(current_exception_error());
-    }
+    });
 }
 
 nonstd::expected<records::ProfileInfo> ProfileStorage::get_by_id(const std::string& id,
@@ -304,8 +300,7 @@ nonstd::expected<records::ProfileInfo> ProfileStorage::get_by_id(const std::stri
 
 nonstd::expected<records::ProfileInfo> ProfileStorage::get_by_format_id(const std::string& format_id,
                                                                         int min_db_version) const {
-    std::lock_guard lock(mutex_);
-    try {
+    return profile_store::guarded_call(mutex_, {}, [&]() -> nonstd::expected<records::ProfileInfo> {
         sql::Database db = get_storage();
         auto found = select_records<records::ProfileInfo>(
             db,
@@ -315,15 +310,12 @@ nonstd::expected<records::ProfileInfo> ProfileStorage::get_by_format_id(const st
         if (found.empty())
             return nonstd::make_unexpected(Error(CommonError::not_found, format_not_found_message));
         return std::move(found.front());
-    } catch (...) {
-        return nonstd::make_unexpected(current_exception_error());
-    }
+    });
 }
 
 Error ProfileStorage::add(const records::ProfileInfo& profile, bool /*flag*/) {
     if (read_only_) return Error(CommonError::not_valid, profile_store::read_only_message);
-    std::lock_guard lock(mutex_);
-    try {
+    return profile_store::guarded_call(mutex_, {}, [&]() -> Error {
         sql::Database db = get_storage();
         sql::Transaction transaction(db);
         const ProfileTable row(profile);
@@ -342,9 +334,7 @@ Error ProfileStorage::add(const records::ProfileInfo& profile, bool /*flag*/) {
         update_is_published_models(db, true, profile.model_id);
         transaction.commit();
         return Error::ok();
-    } catch (...) {
-        return current_exception_error();
-    }
+    });
 }
 
 bool ProfileStorage::update_is_published_vendors(sql::Database& storage, bool value,
@@ -403,8 +393,7 @@ bool ProfileStorage::update_is_published_models(sql::Database& storage, bool val
 
 Error ProfileStorage::update_references(const records::References& references) {
     if (read_only_) return Error(CommonError::not_valid, profile_store::read_only_message);
-    std::lock_guard lock(mutex_);
-    try {
+    return profile_store::guarded_call(mutex_, {}, [&]() -> Error {
         sql::Database db = get_storage();
         sql::Transaction transaction(db);
         db.execute("DELETE FROM vendors");
@@ -445,9 +434,7 @@ Error ProfileStorage::update_references(const records::References& references) {
         update_is_published_models(db, true, std::string());
         transaction.commit();
         return Error::ok();
-    } catch (...) {
-        return current_exception_error();
-    }
+    });
 }
 
 }  // namespace tamsolen::platform::camera

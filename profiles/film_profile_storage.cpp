@@ -76,6 +76,11 @@ sql::Database get_profiles_storage(const std::string& path, bool read_only, bool
 namespace tamsolen::platform::film {
 namespace {
 
+// The name the store's failures are logged under.
+std::string store_name(const std::string& db_name) {
+    return "ProfileStorage[" + db_name + "]";
+}
+
 using common::profile::ProfilesTable;
 
 constexpr const char* film_db_name = "film_profiles_1_3.db";
@@ -183,15 +188,15 @@ sql::Database ProfileStorage::get_storage(bool sync) const {
 }
 
 std::vector<std::string> ProfileStorage::get_ids(int) const {
-    std::unique_lock lock(mutex_);
-    std::vector<std::string> ids;
-    try {
-        sql::Database db = get_storage(false);
-        for (const auto& row : get_all(db, -1, video_only_)) ids.push_back(row.id);
-    } catch (const std::exception& e) {
-        log::error(true, " **** ProfileStorage[%s] Error: %s", db_name_.c_str(), e.what());
-    }
-    return ids;
+    return profile_store::guarded_call(
+        mutex_, store_name(db_name_),
+        [&] {
+            sql::Database db = get_storage(false);
+            std::vector<std::string> ids;
+            for (const auto& row : get_all(db, -1, video_only_)) ids.push_back(row.id);
+            return ids;
+        },
+        std::vector<std::string>{});
 }
 
 nonstd::expected<ProfileInfo> ProfileStorage::get_by_id(const std::string& id, int min_db_version) const {
@@ -227,53 +232,50 @@ nonstd::expected<ProfileInfo> ProfileStorage::unsafe_get_by_hash(sql::Database& 
 }
 
 int ProfileStorage::get_index(const ProfileInfo& profile) const {
-    std::unique_lock lock(mutex_);
-    try {
-        sql::Database db = get_storage(false);
-        const auto rows = select_rows(db, "WHERE hash = ? AND is_actual = 1", profile.get_hash());
-        return rows.empty() ? -1 : static_cast<int>(rows.front().ordered_index);
-    } catch (...) {
-        return -1;
-    }
+    return profile_store::guarded_call(
+        mutex_, {},
+        [&]() -> int {
+            sql::Database db = get_storage(false);
+            const auto rows = select_rows(db, "WHERE hash = ? AND is_actual = 1", profile.get_hash());
+            return rows.empty() ? -1 : static_cast<int>(rows.front().ordered_index);
+        },
+        -1);
 }
 
 nonstd::expected<ProfileInfo> ProfileStorage::get_by_index(int index, int min_db_version) const {
-    std::unique_lock lock(mutex_);
-    try {
+    return profile_store::guarded_call(mutex_, {}, [&]() -> nonstd::expected<ProfileInfo> {
         sql::Database db = get_storage(false);
         const auto rows = select_rows(db, "WHERE ordered_index = ? AND is_actual = 1 AND db_version >= ?",
                                       index, min_db_version);
         if (rows.empty()) return nonstd::make_unexpected(Error(CommonError::not_found, not_found_message));
         return record_of(rows.front());
-    } catch (...) {
-        return nonstd::make_unexpected(current_exception_error());
-    }
+    });
 }
 
 std::int64_t ProfileStorage::get_last_update() const {
-    std::unique_lock lock(mutex_);
-    try {
-        sql::Database db = get_storage(false);
-        sql::Statement newest =
-            db.prepare("SELECT updated_at FROM profiles ORDER BY updated_at DESC LIMIT 1");
-        if (newest.step()) return newest.column_int64(0);
-    } catch (...) {
-    }
-    return time::now();
+    // Without a profile, or when the store cannot be read, the profiles are as new as now.
+    const std::optional<std::int64_t> newest = profile_store::guarded_call(
+        mutex_, {},
+        [&]() -> std::optional<std::int64_t> {
+            sql::Database db = get_storage(false);
+            sql::Statement rows =
+                db.prepare("SELECT updated_at FROM profiles ORDER BY updated_at DESC LIMIT 1");
+            if (!rows.step()) return std::nullopt;
+            return rows.column_int64(0);
+        },
+        std::nullopt);
+    return newest ? *newest : time::now();
 }
 
 Error ProfileStorage::add(const ProfileInfo& profile, bool force) {
     if (read_only_) return read_only_error();
-    std::unique_lock lock(mutex_);
-    try {
+    return profile_store::guarded_call(mutex_, {}, [&]() -> Error {
         sql::Database db = get_storage(false);
         sql::Transaction transaction(db);
         const Error result = unsafe_add(db, profile, force);
         transaction.commit();
         return result;
-    } catch (...) {
-        return current_exception_error();
-    }
+    });
 }
 
 Error ProfileStorage::unsafe_add(sql::Database& storage, const ProfileInfo& profile, bool force) {
@@ -355,8 +357,7 @@ void ProfileStorage::check_profiles() {
 
 Error ProfileStorage::set_for(int instance_id, const ProfileInfo& profile) {
     if (read_only_) return read_only_error();
-    std::unique_lock lock(mutex_);
-    try {
+    return profile_store::guarded_call(mutex_, {}, [&]() -> Error {
         sql::Database db = get_storage(false);
         sql::Transaction transaction(db);
         db.prepare("DELETE FROM instance WHERE instance_id = ?").bind(1, instance_id).run();
@@ -365,43 +366,34 @@ Error ProfileStorage::set_for(int instance_id, const ProfileInfo& profile) {
             .run();
         transaction.commit();
         return Error::ok();
-    } catch (...) {
-        return current_exception_error();
-    }
+    });
 }
 
 nonstd::expected<ProfileInfo> ProfileStorage::get_for(int instance_id) const {
-    std::unique_lock lock(mutex_);
-    try {
+    return profile_store::guarded_call(mutex_, {}, [&]() -> nonstd::expected<ProfileInfo> {
         sql::Database db = get_storage(false);
         sql::Statement rows = db.prepare("SELECT hash FROM instance WHERE instance_id = ?");
         if (!rows.bind(1, instance_id).step()) {
             return nonstd::make_unexpected(Error(CommonError::not_found, not_found_message));
         }
         return unsafe_get_by_hash(db, rows.column_uint64(0), -1);
-    } catch (...) {
-        return nonstd::make_unexpected(current_exception_error());
-    }
+    });
 }
 
 Error ProfileStorage::delete_for(int instance_id) {
     if (read_only_) return read_only_error();
-    std::unique_lock lock(mutex_);
-    try {
+    return profile_store::guarded_call(mutex_, {}, [&]() -> Error {
         sql::Database db = get_storage(false);
         db.prepare("DELETE FROM instance WHERE instance_id = ?").bind(1, instance_id).run();
         return Error::ok();
-    } catch (...) {
-        return current_exception_error();
-    }
+    });
 }
 
 Error ProfileStorage::set_at(int instance_id, double time, const ProfileInfo& profile) {
     if (read_only_) return read_only_error();
     const std::optional<std::uint64_t> key = key_time(time);
     if (!key) return key_time_error(time);
-    std::unique_lock lock(mutex_);
-    try {
+    return profile_store::guarded_call(mutex_, {}, [&]() -> Error {
         sql::Database db = get_storage(false);
         sql::Transaction transaction(db);
         db.prepare("DELETE FROM time_keys WHERE instance_id = ? AND time = ?")
@@ -412,58 +404,48 @@ Error ProfileStorage::set_at(int instance_id, double time, const ProfileInfo& pr
             .run();
         transaction.commit();
         return Error::ok();
-    } catch (...) {
-        return current_exception_error();
-    }
+    });
 }
 
 nonstd::expected<ProfileInfo> ProfileStorage::get_at(int instance_id, double time) const {
     const std::optional<std::uint64_t> key = key_time(time);
     if (!key) return nonstd::make_unexpected(key_time_error(time));
-    std::unique_lock lock(mutex_);
-    try {
+    return profile_store::guarded_call(mutex_, {}, [&]() -> nonstd::expected<ProfileInfo> {
         sql::Database db = get_storage(false);
         sql::Statement rows = db.prepare("SELECT hash FROM time_keys WHERE instance_id = ? AND time = ?");
         if (!rows.bind_all(instance_id, *key).step()) {
             return nonstd::make_unexpected(Error(CommonError::not_found, key_not_found_message));
         }
         return unsafe_get_by_hash(db, rows.column_uint64(0), -1);
-    } catch (...) {
-        return nonstd::make_unexpected(current_exception_error());
-    }
+    });
 }
 
 std::vector<double> ProfileStorage::get_keys(int instance_id) const {
-    std::unique_lock lock(mutex_);
-    std::vector<double> keys;
-    try {
-        sql::Database db = get_storage(false);
-        sql::Statement rows = db.prepare("SELECT time FROM time_keys WHERE instance_id = ?");
-        rows.bind(1, instance_id);
-        while (rows.step()) keys.push_back(static_cast<double>(rows.column_uint64(0)) / key_time_scale);
-    } catch (const std::exception& e) {
-        log::error(true, " **** ProfileStorage[%s] Error: %s", db_name_.c_str(), e.what());
-    }
-    return keys;
+    return profile_store::guarded_call(
+        mutex_, store_name(db_name_),
+        [&] {
+            sql::Database db = get_storage(false);
+            sql::Statement rows = db.prepare("SELECT time FROM time_keys WHERE instance_id = ?");
+            rows.bind(1, instance_id);
+            std::vector<double> keys;
+            while (rows.step()) keys.push_back(static_cast<double>(rows.column_uint64(0)) / key_time_scale);
+            return keys;
+        },
+        std::vector<double>{});
 }
 
 Error ProfileStorage::delete_keys(int instance_id) {
     if (read_only_) return read_only_error();
-    std::unique_lock lock(mutex_);
-    try {
+    return profile_store::guarded_call(mutex_, "film::ProfileStorage", [&]() -> Error {
         sql::Database db = get_storage(false);
         db.prepare("DELETE FROM time_keys WHERE instance_id = ?").bind(1, instance_id).run();
         return Error::ok();
-    } catch (const std::exception& e) {
-        log::error(true, " **** film::ProfileStorage Error: %s", e.what());
-        return current_exception_error();
-    }
+    });
 }
 
 Error ProfileStorage::make_keys_updated(int instance_id) {
     if (read_only_) return read_only_error();
-    std::unique_lock lock(mutex_);
-    try {
+    return profile_store::guarded_call(mutex_, "film::ProfileStorage", [&]() -> Error {
         sql::Database db = get_storage(false);
         sql::Transaction transaction(db);
         const std::int64_t now = time::now();
@@ -475,34 +457,33 @@ Error ProfileStorage::make_keys_updated(int instance_id) {
             .run();
         transaction.commit();
         return Error::ok();
-    } catch (const std::exception& e) {
-        log::error(true, " **** film::ProfileStorage Error: %s", e.what());
-        return current_exception_error();
-    }
+    });
 }
 
 bool ProfileStorage::need_keys_update(int instance_id) const {
-    std::unique_lock lock(mutex_);
-    try {
-        sql::Database db = get_storage(false);
-        auto newest = [&](const char* query, bool with_instance) -> std::optional<std::int64_t> {
-            sql::Statement statement = db.prepare(query);
-            if (with_instance) statement.bind(1, instance_id);
-            if (!statement.step()) return std::nullopt;
-            return statement.column_int64(0);
-        };
-        const auto profile =
-            newest("SELECT updated_at FROM profiles ORDER BY updated_at DESC LIMIT 1", false);
-        const auto instance = newest(
-            "SELECT updated_at FROM instance WHERE instance_id = ? ORDER BY updated_at DESC LIMIT 1", true);
-        if (!profile || !instance) return false;
-        if (*instance < *profile) return true;
-        const auto key = newest(
-            "SELECT updated_at FROM time_keys WHERE instance_id = ? ORDER BY updated_at DESC LIMIT 1", true);
-        return key && *key < *profile;
-    } catch (...) {
-        return false;
-    }
+    return profile_store::guarded_call(
+        mutex_, {},
+        [&]() -> bool {
+            sql::Database db = get_storage(false);
+            auto newest = [&](const char* query, bool with_instance) -> std::optional<std::int64_t> {
+                sql::Statement statement = db.prepare(query);
+                if (with_instance) statement.bind(1, instance_id);
+                if (!statement.step()) return std::nullopt;
+                return statement.column_int64(0);
+            };
+            const auto profile =
+                newest("SELECT updated_at FROM profiles ORDER BY updated_at DESC LIMIT 1", false);
+            const auto instance = newest(
+                "SELECT updated_at FROM instance WHERE instance_id = ? ORDER BY updated_at DESC LIMIT 1",
+                true);
+            if (!profile || !instance) return false;
+            if (*instance < *profile) return true;
+            const auto key = newest(
+                "SELECT updated_at FROM time_keys WHERE instance_id = ? ORDER BY updated_at DESC LIMIT 1",
+                true);
+            return key && *key < *profile;
+        },
+        false);
 }
 
 }  // namespace tamsolen::platform::film

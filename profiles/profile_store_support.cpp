@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 
+#include "foundation/log.h"
+
 namespace tamsolen::profile_store {
 
 bool test_mode() {
@@ -39,6 +41,18 @@ void synchronise_once(const std::string& path, const std::function<void()>& sync
             on_error("unknown");
         }
     });
+}
+
+void log_current_exception(std::string_view store) {
+    if (store.empty()) return;
+    const std::string name(store);
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        log::error(true, " **** %s Error: %s", name.c_str(), e.what());
+    } catch (...) {
+        log::error(true, " **** %s Error: %s", name.c_str(), "unknown");
+    }
 }
 
 }  // namespace tamsolen::profile_store

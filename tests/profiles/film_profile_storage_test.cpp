@@ -83,6 +83,25 @@ TEST_F(FilmStore, MissingDatabaseInAReadOnlyStore) {
     EXPECT_FALSE(std::filesystem::exists(db()));
 }
 
+// Every read of a store whose file cannot answer gives its failure value; none throws.
+TEST_F(FilmStore, UnreadableDatabaseGivesEmptyListsErrorsAndDefaults) {
+    for (const DatabaseShape shape : {DatabaseShape::table_less, DatabaseShape::empty_file}) {
+        std::filesystem::remove(db());
+        fixtures::create_film_database(db(), shape);
+        const ProfileStorage store(dir_, true);
+        SCOPED_TRACE(shape == DatabaseShape::table_less ? "table-less" : "empty file");
+        EXPECT_TRUE(store.get_ids(-1).empty());
+        EXPECT_FALSE(store.get_by_id("kodak-5207", -1));
+        EXPECT_EQ(store.get_index(film_profile("kodak-5207", "", 1, true)), -1);
+        EXPECT_FALSE(store.get_by_index(0, -1));
+        EXPECT_FALSE(store.get_for(1));
+        EXPECT_FALSE(store.get_at(1, 1.0));
+        EXPECT_TRUE(store.get_keys(1).empty());
+        EXPECT_FALSE(store.need_keys_update(1));
+        EXPECT_GT(store.get_last_update(), 0);
+    }
+}
+
 TEST_F(FilmStore, ReadOnlyStoreRefusesWritesAndLeavesItsFileByteIdentical) {
     fill();
     const std::string before = file_bytes(db());
