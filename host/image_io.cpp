@@ -59,6 +59,18 @@ std::expected<void, std::string> write_file(const std::filesystem::path& path,
     return {};
 }
 
+// A file a format wrote by itself, read back whole: a full disk that its writer did not notice
+// leaves a file that is empty or cut, and that no reader takes for the picture written.
+bool reads_back(const std::filesystem::path& path, const oiio::ImageSpec& written) {
+    auto in = oiio::ImageInput::open(path.string());
+    if (!in) return false;
+    const oiio::ImageSpec& spec = in->spec();
+    if (spec.width != written.width || spec.height != written.height || spec.nchannels != written.nchannels)
+        return false;
+    std::vector<float> pixels(static_cast<std::size_t>(spec.width) * spec.height * spec.nchannels);
+    return in->read_image(0, 0, 0, spec.nchannels, oiio::TypeDesc::FLOAT, pixels.data());
+}
+
 oiio::TypeDesc type_of(Depth depth) {
     switch (depth) {
         case Depth::Byte:
@@ -215,6 +227,8 @@ std::expected<void, std::string> write_image(const std::string& path, const Imag
     if (!written || !closed) return fail(reason(out->geterror()));
     if (in_memory) {
         if (auto stored = write_file(partial, encoded); !stored) return fail(stored.error());
+    } else if (!reads_back(partial, spec)) {
+        return fail("the file written cannot be read back whole");
     }
     std::error_code renamed;
     std::filesystem::rename(partial, path, renamed);

@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "host/image_io.h"
+#include "tests/fixtures/kernel_library_files.h"
 #include "tests/host/gain_fixture.h"
 
 namespace tamsolen::host {
@@ -200,6 +201,14 @@ TEST_F(RenderCommand, HostileRunsEndCleanly) {
         std::ofstream(path("cut.ppm"), std::ios::binary) << "P6\n64 48\n255\n"
                                                          << std::string(64 * 24 * 3, 'x');
     }
+    // The shipped bundle copied with its kernel library cut in the segments the loader maps, as an
+    // interrupted copy leaves it.
+    const fs::path damaged =
+        dir_.string() + "-damaged/" + fs::path(TAMSOLEN_PLUGIN_BUNDLE).filename().string();
+    fs::create_directories(damaged.parent_path());
+    fs::copy(TAMSOLEN_PLUGIN_BUNDLE, damaged, fs::copy_options::recursive);
+    const std::string library = (damaged / "Contents/Resources/default.metallib").string();
+    fixtures::write_damaged_library(library, library, fixtures::LibraryDamage::cut_in_segments);
     // Images the plug-in's device cannot hold: one texel wider, and one texel taller, than 16384.
     for (const auto& [name, width, height] :
          {std::tuple{"wide.png", 16385, 2}, std::tuple{"tall.png", 2, 16385}}) {
@@ -221,6 +230,7 @@ TEST_F(RenderCommand, HostileRunsEndCleanly) {
         int red = 0;
         // The 512-byte blocks a file may hold before its writes fail as on a full disk; -1 for no limit.
         int disk_blocks = -1;
+        int tolerance = 1;  // of the red: the film look's breath moves it a little
     };
     const std::string out = path("o.png");
     const std::vector<std::string> base = {"--bundle", bundle, "--input", in};
@@ -318,6 +328,28 @@ TEST_F(RenderCommand, HostileRunsEndCleanly) {
          {"--bundle", TAMSOLEN_PLUGIN_BUNDLE, "--input", path("tall.png"), "--output", out},
          nullptr,
          "Image of 2 x 16385 texels is larger than the 16384 texels the device accepts"},
+        {"kernel library cut short",
+         {"--bundle", damaged.string(), "--input", in, "--output", out},
+         nullptr,
+         "cannot be created"},
+        {"breath period of a billion frames",
+         {"--bundle", TAMSOLEN_PLUGIN_BUNDLE, "--input", in, "--output", out, "--set",
+          "filmBreathPeriod=1e9"},
+         nullptr,
+         "outside its range 1 to 120",
+         {"o.png"},
+         100,
+         -1,
+         4},
+        {"weave period of the largest int",
+         {"--bundle", TAMSOLEN_PLUGIN_BUNDLE, "--input", in, "--output", out, "--set",
+          "gateWeavePeriod=2147483647"},
+         nullptr,
+         "outside its range 1 to 120",
+         {"o.png"},
+         100,
+         -1,
+         4},
         {"full disk", with({"--output", out}), nullptr, "cannot write image", {}, 0, 0},
         // The first 512 bytes of the DPX file's 20 kB go in before the disk is full.
         {"disk full halfway through a file",
@@ -329,6 +361,14 @@ TEST_F(RenderCommand, HostileRunsEndCleanly) {
          1},
         {"full disk under an EXR",
          with({"--output", path("o.exr")}),
+         nullptr,
+         "cannot write image",
+         {},
+         0,
+         0},
+        // SGI files are written by their own writer, which does not notice the full disk.
+        {"full disk under an SGI file",
+         with({"--output", path("o.sgi")}),
          nullptr,
          "cannot write image",
          {},
@@ -362,11 +402,12 @@ TEST_F(RenderCommand, HostileRunsEndCleanly) {
         for (const std::string& name : c.written) {
             cv::Mat image = cv::imread(path(name), cv::IMREAD_UNCHANGED);
             ASSERT_FALSE(image.empty()) << name;
-            EXPECT_NEAR(image.at<cv::Vec4b>(10, 20)[2], c.red, 1) << name;
+            EXPECT_NEAR(image.at<cv::Vec4b>(10, 20)[2], c.red, c.tolerance) << name;
         }
         for (const std::string& name : names) fs::remove(dir_ / name);
     }
     fs::remove_all(data_home);
+    fs::remove_all(damaged.parent_path());
 }
 
 }  // namespace
