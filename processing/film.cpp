@@ -2,6 +2,10 @@
 
 #include <utility>
 
+#include "foundation/singleton.h"
+#include "gpu/colour/colour_spaces.h"
+#include "state/settings.h"
+
 namespace tamsolen::processor {
 
 using Output = State::Output;
@@ -14,6 +18,22 @@ bool look_on(const State& s) {
 
 bool camera_profile_on(const State& s) {
     return s.input.space.type == TSLN_CameraInput && s.input.camera.enabled;
+}
+
+bool film_normalize_on(const State& s) {
+    if (s.print.print_media.profile.id == Settings::Main::Print::line_id) return s.film.enabled;
+    return s.film.profile.normalize && (s.film.enabled || s.print.enabled);
+}
+
+cineon_print_space::cineon_print_space() {
+    type = TSLN_TransformSpace;
+    expandable = false;
+    transform_func = {};
+    transform_lut.is_identity = false;
+    transform_lut.forward = ocio::CineonLog::forward::lut::params;
+    transform_lut.inverse = ocio::CineonLog::inverse::lut::params;
+    id.assign(kId);
+    name.assign(kName);
 }
 
 Base::Base(const void* command_queue, const State& state, bool, const std::shared_ptr<TextureHolder>& source,
@@ -63,6 +83,24 @@ Base::Base(const void* command_queue, const State& state, bool, const std::share
                                                               wait_until_completed, library_path);
         add(film_print_kernel, true, true);
     }
+    if (state.film.present) {
+        film_profile_kernel = std::make_shared<FilmProfileKernel>(command_queue, state, nullptr, nullptr,
+                                                                  wait_until_completed, library_path);
+        // Built after the profile, run before it.
+        film_normalize_kernel = std::make_shared<FilmNormalizeKernel>(command_queue, nullptr, nullptr, false,
+                                                                      wait_until_completed, library_path);
+        add(film_normalize_kernel, true, true);
+        add(film_profile_kernel, true, true);
+    }
+    if (state.print.present && state.print.print_media.present) {
+        print_profile_kernel = std::make_shared<FilmPrintProfileKernel>(
+            command_queue, state, nullptr, nullptr, wait_until_completed, library_path);
+        add(print_profile_kernel, true, true);
+        cineon_print_transform = std::make_shared<StreamTransform>(
+            command_queue, nullptr, nullptr, SimpleSingleton<cineon_print_space>::Instance(), TSLN_FromStream,
+            1.0f, wait_until_completed, library_path);
+        add(cineon_print_transform, false, true);
+    }
     if (state.expand.present) {
         film_expand_kernel = std::make_shared<FilmExpandKernel>(command_queue, state, nullptr, nullptr,
                                                                 wait_until_completed, library_path);
@@ -103,6 +141,10 @@ void Base::update_state(const State& state) {
     const bool print_on = state.print.enabled || state.film_breath.enabled;
     update(film_print_kernel, print_on);
     update(film_saturation_kernel, print_on);
+    set_enable(film_normalize_kernel, film_normalize_on(state));
+    update(film_profile_kernel, state.film.enabled);
+    update(print_profile_kernel, state.print.enabled && state.print.print_media.profile.is_exist);
+    set_enable(cineon_print_transform, state.print.enabled && state.print.cineon_print_space);
     update(color_head_kernel, state.print.color_head.enabled || state.film_breath.enabled);
     update(film_expand_kernel, state.expand.enabled);
     set_enable(output_transform, look && state.output.space_active);
@@ -110,9 +152,14 @@ void Base::update_state(const State& state) {
 
 std::vector<std::string> Base::take_warnings() {
     std::vector<std::string> warnings;
-    if (camera_profile_kernel && is_enable(camera_profile_kernel))
-        if (std::string text = camera_profile_kernel->take_warning(); !text.empty())
-            warnings.push_back(std::move(text));
+    // Only a pass in use has something to say.
+    auto take = [&](const auto& pass) {
+        if (pass && is_enable(pass))
+            if (std::string text = pass->take_warning(); !text.empty()) warnings.push_back(std::move(text));
+    };
+    take(camera_profile_kernel);
+    take(film_profile_kernel);
+    take(print_profile_kernel);
     return warnings;
 }
 

@@ -20,6 +20,7 @@
 #include "processing/passes/film_compression.h"
 #include "processing/passes/film_expand.h"
 #include "processing/passes/film_print.h"
+#include "processing/passes/film_profile.h"
 #include "processing/passes/film_saturation.h"
 #include "processing/passes/gate_weave.h"
 #include "processing/passes/output_blend.h"
@@ -33,6 +34,16 @@ namespace tamsolen {
 struct OverlaySettings {};
 
 namespace processor {
+
+// The Cineon film log as a stream space: the print profile's result is Cineon log when its print
+// choice says so, and this space's transform takes it back to the working space. One instance,
+// SimpleSingleton<cineon_print_space>::Instance(), made by the first chain that holds a print
+// profile.
+struct cineon_print_space : _TSLN_StreamSpace_ {
+    static constexpr const char* kId = "cineon_print_log";
+    static constexpr const char* kName = "Cineon Film Log";
+    cineon_print_space();
+};
 
 class Base : public Filter {
   public:
@@ -51,12 +62,16 @@ class Base : public Filter {
     // Members in declaration order; null for a pass the chain does not hold.
     std::shared_ptr<StreamTransform> input_transform;
     std::shared_ptr<StreamTransform> output_transform;
+    std::shared_ptr<StreamTransform> cineon_print_transform;
     std::shared_ptr<CameraExposureComp> camera_exposure_kernel;
     std::shared_ptr<FilmCompression> film_compression_kernel;
     std::shared_ptr<CameraProfileKernel> camera_profile_kernel;
     std::shared_ptr<WBKernel> wb_kernel;
     std::shared_ptr<VignetteKernel> vignette_kernel;
     std::shared_ptr<FilmPrintKernel> film_print_kernel;
+    std::shared_ptr<FilmNormalizeKernel> film_normalize_kernel;
+    std::shared_ptr<FilmProfileKernel> film_profile_kernel;
+    std::shared_ptr<FilmPrintProfileKernel> print_profile_kernel;
     std::shared_ptr<FilmExpandKernel> film_expand_kernel;
     std::shared_ptr<ColorHeadKernel> color_head_kernel;
     std::shared_ptr<FilmSaturationKernel> film_saturation_kernel;
@@ -109,6 +124,10 @@ class Film : public Filter {
 bool look_on(const State& state);
 // Whether the camera profile applies: a camera input with camera profiles on.
 bool camera_profile_on(const State& state);
+// Whether the film profile's normalisation runs: with the straight-line print it follows the film
+// profile alone; with any other print it needs the print's normalise flag and runs for the film or
+// the print.
+bool film_normalize_on(const State& state);
 
 }  // namespace processor
 }  // namespace tamsolen

@@ -212,7 +212,7 @@ struct State {
         bool enabled = true;
         bool compensate_paper = false;
         float iso_index = 0;
-        Limits auxiliary{100, 0, 100, 0, 1};  // kept in copies; neither presets nor pages set it
+        Limits profile_impact{100, 0, 100, 0, 1};  // kept in copies; neither presets nor pages set it
         bool compression_enabled = true;
         Limits compression_impact{100, 0, 100, 0, 1};
         CLutFile profile;

@@ -1,0 +1,51 @@
+// The film profile's normalisation, run just before the film profile: the film LUTs know nothing
+// below 0 and nothing that is not a number, so such channels become 0 (and an infinite one the
+// largest float). With `normalize` set the colour is also brought into the LUTs' domain, [0, 1]:
+// a colour whose brightest channel lies above 1 is scaled down by it, so its hue holds. Alpha
+// passes unchanged; the function reads only the texel it writes.
+#include "metallib/arguments/clut_normalize.h"
+
+#include <limits>
+
+#include "metallib/colour.h"
+#include "metallib/rows.h"
+#include "metallib/texel_rows.h"
+
+using namespace tsln::kl;
+
+namespace {
+
+float finite_positive(float v) {
+    if (!(v > 0.0f)) return 0.0f;
+    return std::min(v, std::numeric_limits<float>::max());
+}
+
+struct ClutNormalize {
+    using Args = args::ClutNormalize;
+    Texture source, destination;
+    bool normalize;
+
+    explicit ClutNormalize(const Arguments& a)
+        : source(a.texture(Args::source)),
+          destination(a.texture(Args::destination)),
+          normalize(a.value(Args::normalize)) {}
+    Extent extent() const { return destination.extent(); }
+
+    float3 normalised(const float3& c) const {
+        const float3 v{finite_positive(c.x), finite_positive(c.y), finite_positive(c.z)};
+        if (!normalize) return v;
+        const float top = colour::max3(v);
+        return top > 1.0f ? v * (1.0f / top) : v;
+    }
+
+    void operator()(uint32_t x, uint32_t y, uint32_t z) const {
+        colour::map_texel(source, destination, x, y, z, [&](const float3& c) { return normalised(c); });
+    }
+    void row(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
+        map_row(source, destination, y, x_begin, x_end, z,
+                [&](const float4& c, uint32_t) { return colour::with_rgb(c, normalised(c.xyz())); });
+    }
+};
+TSLN_ROW_KERNEL(ClutNormalize);
+
+}  // namespace
