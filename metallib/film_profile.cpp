@@ -8,8 +8,9 @@
 //   4. paper compensation: when asked for, the profile's own black and white (what its LUTs make of
 //      0 and of 1) are stretched back to 0 and 1, so the base tint and the maximum density of the
 //      stock leave the picture;
-//   5. development: a push raises the contrast about mid-scale and a pull lowers it, by
-//      kDevelopmentContrast × (1 − iso_weight), so that small corrections hardly change it;
+//   5. development: a push raises the contrast about mid-grey and a pull lowers it, as a power of
+//      1 ± kDevelopmentContrast × (1 − iso_weight) that keeps black and mid-grey, so that small
+//      corrections hardly change it;
 //   6. profile_impact mixes the result with the input.
 // Alpha passes unchanged. The function reads only the texel it writes.
 #include "metallib/arguments/film_profile.h"
@@ -29,7 +30,7 @@ namespace {
 constexpr float kCompressionKnee = 0.8f;
 constexpr float kDomainTop = 1.0f;
 constexpr float kDevelopmentContrast = 0.25f;
-constexpr float kDevelopmentPivot = 0.5f;
+constexpr float kDevelopmentPivot = 0.18f;
 
 float shoulder(float v) {
     if (!(v > kCompressionKnee)) return v;
@@ -80,6 +81,11 @@ struct FilmProfile {
         return c;
     }
 
+    float developed_level(float v) const {
+        if (!(v > 0.0f)) return v;
+        return kDevelopmentPivot * std::pow(v * (1.0f / kDevelopmentPivot), contrast);
+    }
+
     float3 developed(const float3& input) const {
         float3 c = input * exposure_gain;
         if (compress) {
@@ -88,7 +94,7 @@ struct FilmProfile {
         }
         c = looked_up(c);
         if (compensate) c = (c - paper_black) * paper_scale;
-        if (contrast != 1.0f) c = (c - kDevelopmentPivot) * contrast + kDevelopmentPivot;
+        if (contrast != 1.0f) c = float3::map([&](int k) { return developed_level(c[k]); });
         return mix(input, c, impact);
     }
 

@@ -28,10 +28,13 @@ std::string lut_path_of(const State::CLutFile& profile) {
     return profile.local_path.empty() ? std::string() : profile.get_path();
 }
 
-// The print medium's record as the print profile applies it: never compressed.
+// The print medium's record as the print profile applies it: never compressed, and without a file
+// unless the print list backs the choice with one (an id it does not list keeps the file of the
+// print chosen before).
 State::FilmProfile print_record_of(const State& state) {
     State::FilmProfile record = state.print.print_media;
     record.compression_enabled = false;
+    if (!record.profile.is_exist) record.profile.drop_file();
     return record;
 }
 
