@@ -4,7 +4,10 @@
 #include "ofx/pages/color_checker.h"
 #include "ofx/pages/export.h"
 #include "ofx/pages/film_breath.h"
+#include "ofx/pages/film_compression.h"
+#include "ofx/pages/film_expand.h"
 #include "ofx/pages/film_print.h"
+#include "ofx/pages/film_profile.h"
 #include "ofx/pages/gate_weave.h"
 #include "ofx/pages/input.h"
 #include "ofx/pages/monitor_colors.h"
@@ -19,6 +22,12 @@ std::shared_ptr<EffectContext> make_context(plugin::Page page, plugin::Group gro
                                             [[maybe_unused]] OFX::ImageEffect* effect) {
     if (!plugin::has_page(group, page)) return {};
     if (page == plugin::Page::input) return std::make_shared<InputContext>(group, group2, user, effect);
+    if (page == plugin::Page::film_profile)
+        return std::make_shared<FilmProfileContext>(group, group2, user, effect);
+    if (page == plugin::Page::film_compression)
+        return std::make_shared<FilmCompressionContext>(group, group2, user, effect);
+    if (page == plugin::Page::film_expand)
+        return std::make_shared<FilmExpandContext>(group, group2, user, effect);
     if (page == plugin::Page::film_print)
         return std::make_shared<FilmPrintContext>(group, group2, user, effect);
     if (page == plugin::Page::film_breath)

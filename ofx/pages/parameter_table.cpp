@@ -1,5 +1,7 @@
 #include "ofx/pages/parameter_table.h"
 
+#include <limits>
+
 #include "ofx/definitions.h"
 
 namespace tamsolen::ofx::pages {
@@ -31,8 +33,22 @@ void set_labels(const Parameter& p, OFX::ParamDescriptor& param) {
         param.setLabel(p.labels.label);
 }
 
+// An amount's default and range: those of its Limits or its Cut in the state.
+State::Cut amount_of(const Parameter& p, const State& defaults) {
+    if (std::holds_alternative<CutValue>(p.value)) return default_of<State::Cut>(p, defaults);
+    const State::Limits limits = default_of<State::Limits>(p, defaults);
+    return {limits.value, limits.min, limits.max};
+}
+
+float& amount_value(const Parameter& p, State& state) {
+    if (std::holds_alternative<CutValue>(p.value)) return std::get<CutValue>(p.value)(state).value;
+    return std::get<LimitsValue>(p.value)(state).value;
+}
+
 void finish(const Parameter& p, OFX::ParamDescriptor& param) {
     if (has(p, secret)) param.setIsSecret(true);
+    if (has(p, unsaved))
+        if (auto* value = dynamic_cast<OFX::ValueParamDescriptor*>(&param)) value->setIsPersistant(false);
     if (p.available && !p.available()) {
         param.setEnabled(false);
         if (p.unavailable_hint) param.setHint(p.unavailable_hint);
@@ -47,10 +63,10 @@ void describe_one(const Parameter& p, OFX::ImageEffectDescriptor& descriptor, OF
         case Kind::group:
             return;
         case Kind::amount: {
-            const State::Limits limits = default_of<State::Limits>(p, defaults);
+            const State::Cut amount = amount_of(p, defaults);
             OFX::DoubleParamDescriptor* param =
-                define_slider(descriptor, p.name, p.labels.label, hint, listed, parent, limits.value,
-                              limits.min, limits.max, kAmountStep, true);
+                define_slider(descriptor, p.name, p.labels.label, hint, listed, parent, amount.value,
+                              amount.min, amount.max, p.increment > 0 ? p.increment : kAmountStep, true);
             if (has(p, fixed)) param->setAnimates(false);
             return finish(p, *param);
         }
@@ -71,8 +87,8 @@ void describe_one(const Parameter& p, OFX::ImageEffectDescriptor& descriptor, OF
         case Kind::int_value: {
             const int value =
                 std::holds_alternative<IntValue>(p.value) ? default_of<std::int32_t>(p, defaults) : 0;
-            OFX::IntParamDescriptor* param =
-                define_int_value(descriptor, p.name, p.labels.label, hint, listed, parent, value, true);
+            OFX::IntParamDescriptor* param = define_int_value(descriptor, p.name, p.labels.label, hint,
+                                                              listed, parent, value, !has(p, not_evaluated));
             if (has(p, fixed)) param->setAnimates(false);
             return finish(p, *param);
         }
@@ -138,6 +154,19 @@ void describe_one(const Parameter& p, OFX::ImageEffectDescriptor& descriptor, OF
             if (listed) listed->addChild(*param);
             return finish(p, *param);
         }
+        case Kind::moment: {
+            OFX::DoubleParamDescriptor* param = descriptor.defineDoubleParam(p.name);
+            param->setLabels(p.labels.label, p.labels.short_label, p.labels.long_label);
+            if (p.hint) param->setHint(p.hint);
+            param->setDefault(0);
+            param->setRange(0, std::numeric_limits<double>::max());
+            param->setDoubleType(OFX::eDoubleTypeAbsoluteTime);
+            param->setEvaluateOnChange(!has(p, not_evaluated));
+            if (has(p, fixed)) param->setAnimates(false);
+            if (parent) param->setParent(*parent);
+            if (listed) listed->addChild(*param);
+            return finish(p, *param);
+        }
         case Kind::push_button: {
             OFX::PushButtonParamDescriptor* param = descriptor.definePushButtonParam(p.name);
             param->setLabels(p.labels.label, p.labels.short_label, p.labels.long_label);
@@ -156,6 +185,7 @@ OFX::Param* fetch_one(OFX::ImageEffect& effect, const Parameter& p) {
             return nullptr;
         case Kind::amount:
         case Kind::slider:
+        case Kind::moment:
             return effect.fetchDoubleParam(p.name);
         case Kind::int_slider:
         case Kind::int_value:
@@ -183,9 +213,9 @@ void update_one(const Parameter& p, const OFX::Param* fetched, State& state, dou
             if (const auto* param = static_cast<const OFX::DoubleParam*>(fetched)) {
                 const float value = static_cast<float>(param->getValueAtTime(time));
                 if (p.also) p.also(state).value = value;
-                std::get<LimitsValue>(p.value)(state).value = value;
+                amount_value(p, state) = value;
             } else if (has(p, off_when_missing)) {
-                std::get<LimitsValue>(p.value)(state).value = 0;
+                amount_value(p, state) = 0;
             }
             return;
         case Kind::slider:
@@ -222,6 +252,7 @@ void update_one(const Parameter& p, const OFX::Param* fetched, State& state, dou
             return;
         case Kind::group:
         case Kind::int_value:
+        case Kind::moment:
         case Kind::string_choice:
         case Kind::text:
         case Kind::push_button:
@@ -255,7 +286,7 @@ void PageParameters::describe(OFX::ImageEffectDescriptor& descriptor, OFX::PageP
             continue;
         }
         if (!group_defined || (p.defined_when && !p.defined_when(group))) continue;
-        describe_one(p, descriptor, page, parent, defaults, group2);
+        describe_one(p, descriptor, page, has(p, top_level) ? nullptr : parent, defaults, group2);
     }
 }
 

@@ -37,7 +37,8 @@ namespace tamsolen::ofx::pages {
 
 enum class Kind {
     group,          // holds the rows after it, up to the next group
-    amount,         // a slider over a Limits value: default and range from the state, whole steps
+    amount,         // a slider over a Limits or Cut value: default and range from the state, whole
+                    // steps unless an increment is given
     slider,         // a slider over a float value: default from the state, range and increment here
     int_slider,     // an integer slider over an integer value
     int_value,      // an integer without a range
@@ -50,6 +51,7 @@ enum class Kind {
     push_button,
     position,  // a point in the frame over a position's coordinates, each from −1 to 1; the host's
                // own handle moves it where the host has one
+    moment,    // an absolute time, a double from 0 without a slider; the page's own business
 };
 
 struct Labels {
@@ -74,14 +76,18 @@ enum Flag : unsigned {
     not_evaluated = 1u << 5,  // changing it does not make the host render
     negated = 1u << 6,        // a switch that is on when its state value is off
     alone = 1u << 7,          // enabled_by only when the second mask is exactly that bit
+    top_level = 1u << 8,      // not a child of the group above it (the rows after it still are)
+    unsaved = 1u << 9,        // not saved with the project
 };
 
 using LimitsValue = State::Limits& (*)(State&);
+using CutValue = State::Cut& (*)(State&);
 using FloatValue = float& (*)(State&);
 using IntValue = std::int32_t& (*)(State&);
 using BoolValue = bool& (*)(State&);
 using PointValue = State::Position::Coord& (*)(State&);
-using StateValue = std::variant<std::monostate, LimitsValue, FloatValue, IntValue, BoolValue, PointValue>;
+using StateValue =
+    std::variant<std::monostate, LimitsValue, FloatValue, IntValue, BoolValue, PointValue, CutValue>;
 
 struct Range {
     double min = 0, max = 0;
@@ -96,7 +102,7 @@ struct Parameter {
     // Where the value lives in the state; a parameter without one is the page's own business.
     StateValue value{};
     Range range{};         // of a slider and an integer slider
-    double increment = 0;  // of a slider
+    double increment = 0;  // of a slider (and of an amount, whose steps are whole without it)
     // A switch that also starts on when the second mask has this bit.
     plugin::Group enabled_by = plugin::Group::none;
     // Defined only where the first mask passes this test (and its group is).

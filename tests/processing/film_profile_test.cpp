@@ -456,20 +456,25 @@ TEST_F(FilmProfileTest, TheNormalisationKeepsThePictureInTheTablesDomain) {
     };
     const float largest = std::numeric_limits<float>::max();
     const NormaliseCase cases[] = {
-        {false,
-         {0.0f, 0.25f, 0.0f, 0.5f, 2.0f, 1.0f, 0.5f, 1.0f, 0.2f, 0.4f, 0.6f, 0.7f, largest, 0.5f, 0.0f,
-          1.0f}},
+        {false, picture},
         {true,
          {0.0f, 0.25f, 0.0f, 0.5f, 1.0f, 0.5f, 0.25f, 1.0f, 0.2f, 0.4f, 0.6f, 0.7f, 1.0f, 0.5f / largest,
           0.0f, 1.0f}},
     };
     for (const NormaliseCase& c : cases) {
-        SCOPED_TRACE(c.flag ? "normalised" : "made finite");
-        auto source = frame(picture, 4, 1);
-        FilmNormalizeKernel pass(q(), nullptr, nullptr, c.flag, false, kLibrary);
-        pass.process(source, source);
-        const std::vector<float> out = contents(source);
-        for (size_t i = 0; i < out.size(); ++i) EXPECT_FLOAT_EQ(out[i], c.expected[i]) << i;
+        for (bool in_place : {true, false}) {
+            SCOPED_TRACE(std::string(c.flag ? "normalised" : "as it is") + (in_place ? " in place" : ""));
+            auto source = frame(picture, 4, 1);
+            auto destination = in_place ? source : frame(std::vector<float>(picture.size(), 0.0f), 4, 1);
+            FilmNormalizeKernel pass(q(), nullptr, nullptr, c.flag, false, kLibrary);
+            pass.process(source, destination);
+            const std::vector<float> out = contents(destination);
+            for (size_t i = 0; i < out.size(); ++i)
+                if (std::isnan(c.expected[i]))
+                    EXPECT_TRUE(std::isnan(out[i])) << i;
+                else
+                    EXPECT_FLOAT_EQ(out[i], c.expected[i]) << i;
+        }
     }
 }
 
