@@ -9,8 +9,6 @@
 #include <limits>
 
 #include "metallib/colour.h"
-#include "metallib/rows.h"
-#include "metallib/texel_rows.h"
 
 using namespace tsln::kl;
 
@@ -21,7 +19,7 @@ float finite_positive(float v) {
     return std::min(v, std::numeric_limits<float>::max());
 }
 
-struct ClutNormalize {
+struct ClutNormalize : colour::PerPixel<ClutNormalize> {
     using Args = args::ClutNormalize;
     Texture source, destination;
     bool normalize;
@@ -35,19 +33,11 @@ struct ClutNormalize {
           nothing_to_do(!normalize && colour::same_texture(source, destination)) {}
     Extent extent() const { return nothing_to_do ? Extent{0, 0, 0} : destination.extent(); }
 
-    float3 normalised(const float3& c) const {
+    float3 map(const float3& c) const {
         if (!normalize) return c;
         const float3 v{finite_positive(c.x), finite_positive(c.y), finite_positive(c.z)};
         const float top = colour::max3(v);
         return top > 1.0f ? v * (1.0f / top) : v;
-    }
-
-    void operator()(uint32_t x, uint32_t y, uint32_t z) const {
-        colour::map_texel(source, destination, x, y, z, [&](const float3& c) { return normalised(c); });
-    }
-    void row(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
-        map_row(source, destination, y, x_begin, x_end, z,
-                [&](const float4& c, uint32_t) { return colour::with_rgb(c, normalised(c.xyz())); });
     }
 };
 TSLN_ROW_KERNEL(ClutNormalize);

@@ -19,8 +19,6 @@
 
 #include "metallib/colour.h"
 #include "metallib/lut.h"
-#include "metallib/rows.h"
-#include "metallib/texel_rows.h"
 
 using namespace tsln::kl;
 
@@ -38,7 +36,7 @@ float shoulder(float v) {
     return kCompressionKnee + room * (1.0f - std::exp(-(v - kCompressionKnee) / room));
 }
 
-struct FilmProfile {
+struct FilmProfile : colour::PerPixel<FilmProfile> {
     using Args = args::FilmProfile;
     Texture source, destination;
     Texture luts[3];
@@ -98,13 +96,7 @@ struct FilmProfile {
         return mix(input, c, impact);
     }
 
-    void operator()(uint32_t x, uint32_t y, uint32_t z) const {
-        colour::map_texel(source, destination, x, y, z, [&](const float3& c) { return developed(c); });
-    }
-    void row(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
-        map_row(source, destination, y, x_begin, x_end, z,
-                [&](const float4& c, uint32_t) { return colour::with_rgb(c, developed(c.xyz())); });
-    }
+    float3 map(const float3& c) const { return developed(c); }
 };
 TSLN_ROW_KERNEL(FilmProfile);
 

@@ -24,6 +24,7 @@
 #include "metallib/arguments/camera_profile.h"
 #include "metallib/arguments/channels.h"
 #include "metallib/arguments/clipping_colors.h"
+#include "metallib/arguments/clut_normalize.h"
 #include "metallib/arguments/color_checker.h"
 #include "metallib/arguments/color_head.h"
 #include "metallib/arguments/convolution.h"
@@ -32,6 +33,7 @@
 #include "metallib/arguments/film_compression.h"
 #include "metallib/arguments/film_expand.h"
 #include "metallib/arguments/film_print.h"
+#include "metallib/arguments/film_profile.h"
 #include "metallib/arguments/film_saturation.h"
 #include "metallib/arguments/gate_weave.h"
 #include "metallib/arguments/overlay.h"
@@ -334,6 +336,30 @@ const std::vector<float> kPatches = {
     50, 10, -20, 96, 0, 0, 20, 60, 40, 70, -40, 80, 5, 0.5, 0, 60, std::numeric_limits<float>::quiet_NaN(),
     10};
 
+// The film profile with the first `luts` of its three LUTs bound (tables of entries in [0, 1] in the
+// given float width), its compression, push and paper compensation as asked.
+Case film_profile(size_t luts, Format format, bool compression, float iso_index, bool compensate_paper) {
+    return {args::FilmProfile::name, [=](Trial& r) {
+                using A = args::FilmProfile;
+                const tsln::kl::TextureArgument slots[] = {A::first_lut, A::second_lut, A::third_lut};
+                std::vector<std::shared_ptr<TextureHolder>> tables;
+                for (size_t i = 0; i < luts; ++i) {
+                    std::vector<float> values = noise(9 * 9 * 9 * 4, unsigned(20 + i));
+                    unit_entries(values);
+                    tables.push_back(r.texture(lattice(9, format), values));
+                }
+                image<A>([&](CommandEncoder& e) {
+                    for (size_t i = 0; i < luts; ++i) e.set(slots[i], tables[i]);
+                    e.set(A::profile_impact, 0.8f);
+                    e.set(A::iso_index, iso_index);
+                    e.set(A::iso_weight, std::exp(-2.0f * iso_index * iso_index));
+                    e.set(A::compression_enabled, compression);
+                    e.set(A::compression_impact, 0.7f);
+                    e.set(A::compensate_paper, compensate_paper);
+                }).run(r);
+            }};
+}
+
 // Every function of the library with a row form, one row each.
 const std::vector<Case>& functions() {
     static const std::vector<Case> all = {
@@ -421,6 +447,12 @@ const std::vector<Case>& functions() {
                                         e.set(args::FilmPrint::strength, 1.0f);
                                         e.set(args::FilmPrint::range_limiter, true);
                                     }),
+        film_profile(1, TextureDesc::rgba16float, true, 0.0f, false),
+        film_profile(2, TextureDesc::rgba32float, false, 0.5f, true),
+        film_profile(3, TextureDesc::rgba32float, true, -1.25f, true),
+        film_profile(0, TextureDesc::rgba32float, true, 1.0f, false),
+        image<args::ClutNormalize>([](CommandEncoder& e) { e.set(args::ClutNormalize::normalize, true); }),
+        image<args::ClutNormalize>([](CommandEncoder& e) { e.set(args::ClutNormalize::normalize, false); }),
         image<args::GateWeave>([](CommandEncoder& e) {
             using A = args::GateWeave;
             e.set(A::scale, 0.9f);
