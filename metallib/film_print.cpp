@@ -254,17 +254,19 @@ struct FilmPrint {
         });
     }
 
-    // Float texels of equal sizes, printed along the row with the look-up inlined into the loop.
+    // Frames of 32-bit or 16-bit floats of equal sizes, printed along the row with the look-up
+    // inlined into the loop.
     template <bool Hardware>
     void print_row(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
+        const Format in_format = source.format(), out_format = destination.format();
+        const size_t in_step = texel_bytes(in_format), out_step = texel_bytes(out_format);
         const std::byte* in = source.texel(x_begin, y, z);
         std::byte* out = destination.texel(x_begin, y, z);
-        for (uint32_t x = x_begin; x < x_end; ++x, in += sizeof(float4), out += sizeof(float4)) {
-            float4 c;
-            std::memcpy(&c, in, sizeof c);
+        for (uint32_t x = x_begin; x < x_end; ++x, in += in_step, out += out_step) {
+            const float4 c = colour::load_float_texel<Hardware>(in_format, in);
             const float3 p = printed<Hardware>(c.xyz());
-            const float4 result = colour::with_rgb(c, strength == 1.0f ? p : mix(c.xyz(), p, strength));
-            std::memcpy(out, &result, sizeof result);
+            colour::store_float_texel<Hardware>(
+                out_format, out, colour::with_rgb(c, strength == 1.0f ? p : mix(c.xyz(), p, strength)));
         }
     }
 #if defined(__x86_64__)
@@ -279,7 +281,7 @@ struct FilmPrint {
 #endif
     void row(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
         if (strength > 0.0f && source.extent() == destination.extent() &&
-            source.format() == Format::RGBA32Float && destination.format() == Format::RGBA32Float) {
+            colour::is_float_format(source.format()) && colour::is_float_format(destination.format())) {
             if (hardware_half)
                 print_row_f16c(y, x_begin, x_end, z);
             else

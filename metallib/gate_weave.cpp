@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "metallib/colour.h"
 #include "metallib/processor.h"
 #include "metallib/rows.h"
 
@@ -54,36 +55,61 @@ struct GateWeave {
         destination.write(source.sample(linear_sampler, uv), x, y, z);
     }
 
-    // Float texels on both sides: the row's samples read straight from the source's rows.
+    // Float texels on both sides, 32-bit or 16-bit (the source's width is In): the row's samples
+    // read straight from the source's rows. Hardware converts halves in the processor.
+    template <Format In, bool Hardware>
     void float_row(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
+        const Format out_format = destination.format();
+        const size_t out_step = texel_bytes(out_format);
+        const auto load = [](const std::byte* p) { return colour::load_float_texel<Hardware>(In, p); };
         const float fy = float(y);
         std::byte* out = destination.texel(x_begin, y, z);
-        for (uint32_t x = x_begin; x < x_end; ++x, out += sizeof(float4)) {
+        for (uint32_t x = x_begin; x < x_end; ++x, out += out_step) {
             const float fx = float(x);
             const float2 uv{ux * fx + uy * fy + u0, vx * fx + vy * fy + v0};
-            const float4 c = source.sample_linear_float4(uv);
-            std::memcpy(out, &c, sizeof c);
+            colour::store_float_texel<Hardware>(out_format, out, source.sample_linear_with(uv, load));
         }
     }
 #if defined(__x86_64__)
-    // Floor in one instruction where the processor has it.
+    // Floor in one instruction where the processor has it, and halves converted by it.
+    template <Format In>
     __attribute__((target("sse4.1"), flatten)) void float_row_sse41(uint32_t y, uint32_t x_begin,
                                                                     uint32_t x_end, uint32_t z) const {
-        float_row(y, x_begin, x_end, z);
+        float_row<In, false>(y, x_begin, x_end, z);
+    }
+    template <Format In>
+    __attribute__((target("f16c,sse4.1"), flatten)) void float_row_f16c(uint32_t y, uint32_t x_begin,
+                                                                        uint32_t x_end, uint32_t z) const {
+        float_row<In, true>(y, x_begin, x_end, z);
     }
 #else
+    template <Format In>
     void float_row_sse41(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
-        float_row(y, x_begin, x_end, z);
+        float_row<In, false>(y, x_begin, x_end, z);
+    }
+    template <Format In>
+    void float_row_f16c(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
+        float_row<In, false>(y, x_begin, x_end, z);
     }
 #endif
+    template <Format In>
+    void float_row_for(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
+        const bool halves = In == Format::RGBA16Float || destination.format() == Format::RGBA16Float;
+        if (halves && processor::has_f16c() && processor::has_sse41())
+            float_row_f16c<In>(y, x_begin, x_end, z);
+        else if (processor::has_sse41())
+            float_row_sse41<In>(y, x_begin, x_end, z);
+        else
+            float_row<In, false>(y, x_begin, x_end, z);
+    }
     void row(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
         // A 2D source is read at slice 0 whatever z is, as sample() reads it.
-        if (source.format() == Format::RGBA32Float && destination.format() == Format::RGBA32Float &&
+        if (colour::is_float_format(source.format()) && colour::is_float_format(destination.format()) &&
             source.get_depth() == 1) {
-            if (processor::has_sse41())
-                float_row_sse41(y, x_begin, x_end, z);
+            if (source.format() == Format::RGBA32Float)
+                float_row_for<Format::RGBA32Float>(y, x_begin, x_end, z);
             else
-                float_row(y, x_begin, x_end, z);
+                float_row_for<Format::RGBA16Float>(y, x_begin, x_end, z);
             return;
         }
         for (uint32_t x = x_begin; x < x_end; ++x) (*this)(x, y, z);

@@ -101,17 +101,20 @@ class Texture {
         return mix(plane(tz.i0), plane(tz.i1), tz.t);
     }
 
-    // sample(linear_sampler, uv) of a 2D rgba32float texture, its texels read without the format's
-    // dispatch; the caller checks the format.
-    float4 sample_linear_float4(const float2& uv) const {
+    // sample(linear_sampler, uv) of a 2D texture, its texels read by `load` (a texel's bytes to
+    // RGBA floats) without the format's dispatch; the caller picks `load` for the format.
+    template <class Load>
+    float4 sample_linear_with(const float2& uv, const Load& load) const {
         const Taps tx = taps(uv.x, width_), ty = taps(uv.y, height_);
         const std::byte* row0 = data_ + ty.i0 * bytes_per_row_;
         const std::byte* row1 = data_ + ty.i1 * bytes_per_row_;
-        auto at = [](const std::byte* row, uint32_t i) {
-            return detail::load<float4>(row + size_t(i) * sizeof(float4));
-        };
+        auto at = [&](const std::byte* row, uint32_t i) { return load(row + size_t(i) * bytes_per_pixel_); };
         return mix(mix(at(row0, tx.i0), at(row0, tx.i1), tx.t), mix(at(row1, tx.i0), at(row1, tx.i1), tx.t),
                    ty.t);
+    }
+    // The same for a 2D rgba32float texture; the caller checks the format.
+    float4 sample_linear_float4(const float2& uv) const {
+        return sample_linear_with(uv, [](const std::byte* p) { return detail::load<float4>(p); });
     }
 
     // The value for position (x, y, z) of a grid of `grid` size: the texel itself when the sizes
