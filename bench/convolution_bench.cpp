@@ -1,5 +1,6 @@
-// The Gaussian blur pass on a UHD float RGBA frame at three sigmas, against cv::GaussianBlur on the
-// same pixels and against one memcpy of the frame. Every channel is blurred, as OpenCV does.
+// The Gaussian blur pass and the fast blur on a UHD float RGBA frame at three sigmas (the same
+// radius for both), against cv::GaussianBlur on the same pixels, run in row strips on every core,
+// and against one all-core memcpy of the frame. Every channel is blurred, as OpenCV does.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "gpu/texture.h"
 #include "mtl/command.h"
 #include "mtl/device.h"
+#include "processing/passes/fast_blur.h"
 
 namespace {
 
@@ -72,10 +74,30 @@ void BM_GaussianBlurPass(benchmark::State& state) {
 }
 BENCHMARK(BM_GaussianBlurPass)->Arg(2)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_FastBlurPass(benchmark::State& state) {
+    Frame& f = frame();
+    tamsolen::FastBlur blur(f.queue.get(), f.source, f.destination, 2.0f * float(state.range(0)), true,
+                            INSTALLED_KERNEL_LIBRARY);
+    blur.process();
+    for (auto _ : state) blur.process();
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
+}
+BENCHMARK(BM_FastBlurPass)->Arg(2)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// OpenCV blurs one image on one core: each strip of rows is a call of its own, on every core. A
+// strip is a view into the whole frame, so its borders read the real neighbouring rows, and the
+// result is the same as one call's.
+void opencv_blur(const cv::Mat& in, cv::Mat& out, double sigma) {
+    tamsolen::bench::parallel_rows(in.rows, [&](int first, int end) {
+        cv::Mat strip = out.rowRange(first, end);
+        cv::GaussianBlur(in.rowRange(first, end), strip, cv::Size(0, 0), sigma);
+    });
+}
+
 void BM_OpenCVGaussianBlur(benchmark::State& state) {
     cv::Mat out(kHeight, kWidth, CV_32FC4);
-    cv::GaussianBlur(frame().image, out, cv::Size(0, 0), double(state.range(0)));  // warmed up alike
-    for (auto _ : state) cv::GaussianBlur(frame().image, out, cv::Size(0, 0), double(state.range(0)));
+    opencv_blur(frame().image, out, double(state.range(0)));  // warmed up alike
+    for (auto _ : state) opencv_blur(frame().image, out, double(state.range(0)));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
 }
 BENCHMARK(BM_OpenCVGaussianBlur)->Arg(2)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -89,8 +111,8 @@ double largest_difference(int sigma) {
     f.blur(sigma)->process();
     std::vector<float> ours;
     f.destination->get_contents(ours);
-    cv::Mat theirs;
-    cv::GaussianBlur(f.image, theirs, cv::Size(0, 0), double(sigma));
+    cv::Mat theirs(kHeight, kWidth, CV_32FC4);
+    opencv_blur(f.image, theirs, double(sigma));
     const int margin = 4 * sigma + 8;
     double largest = 0.0;
     for (int y = margin; y < kHeight - margin; ++y) {
@@ -104,24 +126,23 @@ double largest_difference(int sigma) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    tamsolen::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto time_of = [&](const std::string& name) {
-        const auto it = reporter.times.find(name + "/real_time");
-        return it == reporter.times.end() ? 0.0 : it->second;
-    };
-    const double copy = time_of("BM_Memcpy");
+    using tamsolen::bench::Figure;
+    std::vector<Figure> figures;
     for (int sigma : kSigmas) {
-        const double ours = time_of("BM_GaussianBlurPass/" + std::to_string(sigma));
-        const double theirs = time_of("BM_OpenCVGaussianBlur/" + std::to_string(sigma));
-        if (ours <= 0 || theirs <= 0 || copy <= 0) continue;
-        std::printf(
-            "sigma %2d: pass / OpenCV %.3f (OpenCV %.1f times as long), pass / memcpy %.1f, OpenCV / memcpy "
-            "%.1f, "
-            "largest interior difference %.4f\n",
-            sigma, ours / theirs, theirs / ours, ours / copy, theirs / copy, largest_difference(sigma));
+        const std::string s = std::to_string(sigma);
+        figures.push_back({"fast blur / Gaussian blur, sigma " + s, "BM_FastBlurPass/" + s,
+                           "BM_GaussianBlurPass/" + s, 1.0});
     }
-    benchmark::Shutdown();
-    return 0;
+    return tamsolen::bench::run_with_ratios(
+        argc, argv, "BM_Memcpy", figures, [](const tamsolen::bench::RatioReporter& reporter) {
+            for (int sigma : kSigmas) {
+                const auto ours = reporter.time("BM_GaussianBlurPass/" + std::to_string(sigma));
+                const auto theirs = reporter.time("BM_OpenCVGaussianBlur/" + std::to_string(sigma));
+                if (!ours || !theirs) continue;
+                std::printf(
+                    "sigma %2d: Gaussian blur pass / OpenCV on all cores %.3f, largest interior "
+                    "difference %.4f\n",
+                    sigma, *ours / *theirs, largest_difference(sigma));
+            }
+        });
 }

@@ -1,18 +1,19 @@
-// The shipped configuration at its defaults, 3840 × 2160 float RGBA through our host, and the three
-// passes film breath drives, each timed against one memcpy of the frame. Before any timing, the
-// render's peak memory beyond the host's own source and output images, in frame sizes.
+// The shipped configuration at its defaults through our host, 3840 × 2160 float RGBA, on a smooth
+// picture and on noise: the render action alone (the plug-in's own time) and the whole render
+// through the host; in "half" precision; at 7680 × 4320. Then the three passes film breath drives,
+// alone. Every time is held against one all-core memcpy of the frame, measured in the same run.
+// Before any timing, the render's peak memory beyond the host's own source and output images.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/pictures.h"
 #include "bench/ratio_reporter.h"
 #include "gpu/texture.h"
 #include "host/host.h"
@@ -24,18 +25,14 @@
 
 namespace {
 
+using tamsolen::bench::Picture;
+
 constexpr int kWidth = 3840, kHeight = 2160;
 constexpr size_t kFrameBytes = size_t(kWidth) * kHeight * 4 * sizeof(float);
-constexpr int kMemoryRenders = 24;
-
-// A picture with every level and hue, so that no pass meets only one colour.
-void paint(float* p, int x, int y) {
-    const float u = float(x) / float(kWidth), v = float(y) / float(kHeight);
-    p[0] = 0.02f + 1.1f * u;
-    p[1] = 0.03f + 0.9f * v;
-    p[2] = 0.05f + 0.8f * (1.0f - u) * (0.3f + 0.7f * v);
-    p[3] = 1.0f;
-}
+constexpr size_t kLargeFrameBytes = kFrameBytes * 4;
+constexpr int kMemoryRenders = 24;  // as the figure's label says
+// The most frames of its own a 4K render may hold beyond the host's images.
+constexpr double kPeakFramesGoal = 3.0;
 
 long peak_kilobytes() {
     rusage usage{};
@@ -43,11 +40,9 @@ long peak_kilobytes() {
     return usage.ru_maxrss;
 }
 
+// The bundle, loaded once; instances of its plug-in at the shipped defaults.
 struct HostSession {
     tamsolen::host::Host host;
-    std::unique_ptr<tamsolen::host::Instance> instance;
-    tamsolen::host::Image source{OfxRectI{0, 0, kWidth, kHeight}};
-    double time = 0;
 
     HostSession() {
         const auto home = std::filesystem::temp_directory_path() / "tamsolen-print-bench";
@@ -62,13 +57,7 @@ struct HostSession {
         plugin.load();
         plugin.describe();
         plugin.describe_in_context();
-        instance = plugin.create_instance();
-        if (!instance) std::exit(1);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) paint(source.pixel(x, y), x, y);
-        instance->set_clip_image("Source", &source);
     }
-    void render() { instance->render(time++); }
 };
 
 HostSession& host_session() {
@@ -76,44 +65,105 @@ HostSession& host_session() {
     return s;
 }
 
-// The shipped defaults: film breath and gate weave on, precision "normal".
-void BM_ShippedRender(benchmark::State& state) {
-    HostSession& s = host_session();
-    for (auto _ : state) s.render();
+// One instance and its source image of one size and picture.
+struct Render {
+    std::unique_ptr<tamsolen::host::Instance> instance;
+    tamsolen::host::Image source;
+    double time = 0;
+
+    Render(int width, int height, Picture picture) : source(OfxRectI{0, 0, width, height}) {
+        instance = host_session().host.plugin(0).create_instance();
+        if (!instance) std::exit(1);
+        // Host images run bottom-up; the picture runs top-down: both are the same bytes here.
+        tamsolen::bench::paint(picture, width, height, source.data(),
+                               size_t(source.row_bytes()) / sizeof(float));
+        instance->set_clip_image("Source", &source);
+    }
+    tamsolen::host::Instance& operator*() { return *instance; }
+    // The plug-in's own seconds of one render.
+    double render() {
+        instance->render(time++);
+        return instance->render_seconds();
+    }
+};
+
+Render& render_4k(Picture picture) {
+    static Render smooth(kWidth, kHeight, Picture::Smooth), noise(kWidth, kHeight, Picture::Noise);
+    return picture == Picture::Smooth ? smooth : noise;
+}
+
+// The render action alone: what the plug-in costs a host.
+void BM_ShippedRenderAction(benchmark::State& state, Picture picture) {
+    Render& r = render_4k(picture);
+    r.render();
+    for (auto _ : state) state.SetIterationTime(r.render());
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFrameBytes));
 }
-BENCHMARK(BM_ShippedRender)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ShippedRenderAction, smooth, Picture::Smooth)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(BM_ShippedRenderAction, noise, Picture::Noise)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+// The whole render through our host: its own work around the action included.
+void BM_ShippedRenderHost(benchmark::State& state, Picture picture) {
+    Render& r = render_4k(picture);
+    r.render();
+    for (auto _ : state) r.render();
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFrameBytes));
+}
+BENCHMARK_CAPTURE(BM_ShippedRenderHost, noise, Picture::Noise)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same with "half" precision: textures of 16-bit floats.
+void BM_ShippedRenderActionHalf(benchmark::State& state) {
+    Render& r = render_4k(Picture::Noise);
+    (*r).set_text("precisionComputation", "half");
+    r.render();
+    for (auto _ : state) state.SetIterationTime(r.render());
+    (*r).set_text("precisionComputation", "normal");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFrameBytes));
+}
+BENCHMARK(BM_ShippedRenderActionHalf)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// Twice the width and height: a render should cost four times as much, not more.
+void BM_ShippedRenderAction8K(benchmark::State& state) {
+    auto r = std::make_unique<Render>(2 * kWidth, 2 * kHeight, Picture::Noise);
+    r->render();
+    for (auto _ : state) state.SetIterationTime(r->render());
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kLargeFrameBytes));
+}
+BENCHMARK(BM_ShippedRenderAction8K)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The same road with one switch off, to show what each part costs: the print, head and saturation
 // (film breath) and the weave.
-void BM_RenderWithout(benchmark::State& state, const char* param) {
-    HostSession& s = host_session();
-    s.instance->set_value(param, {0.0});
-    for (auto _ : state) s.render();
-    s.instance->set_value(param, {1.0});
+void BM_RenderActionWithout(benchmark::State& state, const char* param) {
+    Render& r = render_4k(Picture::Noise);
+    (*r).set_value(param, {0.0});
+    r.render();
+    for (auto _ : state) state.SetIterationTime(r.render());
+    (*r).set_value(param, {1.0});
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFrameBytes));
 }
-BENCHMARK_CAPTURE(BM_RenderWithout, film_breath, "filmBreathEnabled")
+BENCHMARK_CAPTURE(BM_RenderActionWithout, film_breath, "filmBreathEnabled")
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_RenderWithout, gate_weave, "gateWeaveEnabled")
+    ->UseManualTime();
+BENCHMARK_CAPTURE(BM_RenderActionWithout, gate_weave, "gateWeaveEnabled")
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseManualTime();
 
 struct PassSession {
     tamsolen::mtl::Device* device = tamsolen::mtl::MTLCreateSystemDefaultDevice();
     tamsolen::mtl::Ref<tamsolen::mtl::CommandQueue> queue = tamsolen::mtl::adopt(device->newCommandQueue());
-    std::shared_ptr<tamsolen::TextureHolder> frame;
+    std::shared_ptr<tamsolen::TextureHolder> smooth, noise;
     tamsolen::State state;
 
     PassSession() {
-        std::vector<float> pixels(size_t(kWidth) * kHeight * 4);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) paint(&pixels[(size_t(y) * kWidth + x) * 4], x, y);
         tamsolen::TextureDesc d;
         d.width = kWidth;
         d.height = kHeight;
-        frame = d.make(queue.get(), pixels.data());
+        smooth = d.make(queue.get(), tamsolen::bench::paint(Picture::Smooth, kWidth, kHeight).data());
+        noise = d.make(queue.get(), tamsolen::bench::paint(Picture::Noise, kWidth, kHeight).data());
         // A breathing frame: every correction a little off neutral.
         state.film_breath.present = state.film_breath.enabled = true;
         state.print.exposure = 0.01f;
@@ -123,8 +173,6 @@ struct PassSession {
         state.print.color_head.cyan.value = 0.1f;
         state.print.saturation.value = 90;
     }
-    // In place, as the chain runs them.
-    void run(tamsolen::Kernel& pass) { pass.process(frame, frame); }
 };
 
 PassSession& pass_session() {
@@ -132,47 +180,63 @@ PassSession& pass_session() {
     return s;
 }
 
+// In place, as the chain runs them.
 template <class Pass>
-void BM_Pass(benchmark::State& state) {
+void run_pass(benchmark::State& state, Picture picture) {
     PassSession& s = pass_session();
+    const auto& frame = picture == Picture::Smooth ? s.smooth : s.noise;
     // Waits for every dispatch, so that each iteration times the whole pass.
     Pass pass(s.queue.get(), s.state, nullptr, nullptr, true, KERNEL_LIBRARY);
-    for (auto _ : state) s.run(pass);
+    for (auto _ : state) pass.process(frame, frame);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFrameBytes));
 }
-BENCHMARK_TEMPLATE(BM_Pass, tamsolen::FilmPrintKernel)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_Pass, tamsolen::ColorHeadKernel)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_Pass, tamsolen::FilmSaturationKernel)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_FilmPrint(benchmark::State& state, Picture picture) {
+    run_pass<tamsolen::FilmPrintKernel>(state, picture);
+}
+void BM_ColorHead(benchmark::State& state, Picture picture) {
+    run_pass<tamsolen::ColorHeadKernel>(state, picture);
+}
+void BM_FilmSaturation(benchmark::State& state, Picture picture) {
+    run_pass<tamsolen::FilmSaturationKernel>(state, picture);
+}
+BENCHMARK_CAPTURE(BM_FilmPrint, smooth, Picture::Smooth)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_FilmPrint, noise, Picture::Noise)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ColorHead, noise, Picture::Noise)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_FilmSaturation, noise, Picture::Noise)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-TAMSOLEN_MEMCPY_BASELINE(BM_FrameMemcpy, kFrameBytes);
+TAMSOLEN_MEMCPY_BASELINE(BM_Memcpy, kFrameBytes);
 
 // Measured before anything else grows the process: the source image is painted, the first render
 // brings the output image (both the host's), and whatever the peak rises by beyond those two is
 // the render's own.
-void report_peak_memory() {
-    HostSession& s = host_session();
+double peak_memory_frames() {
+    Render& r = render_4k(Picture::Noise);
     const long before = peak_kilobytes();
-    for (int i = 0; i < kMemoryRenders; ++i) s.render();
-    const double frames = double(peak_kilobytes() - before) * 1024.0 / double(kFrameBytes);
-    std::printf(
-        "render peak memory beyond the host's images over %d renders: %.2f frames "
-        "(the host's output image, one more frame, not counted)\n",
-        kMemoryRenders, frames - 1.0);
+    for (int i = 0; i < kMemoryRenders; ++i) r.render();
+    // The host's output image, one more frame, is not the plug-in's.
+    return double(peak_kilobytes() - before) * 1024.0 / double(kFrameBytes) - 1.0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    report_peak_memory();
-    benchmark::Initialize(&argc, argv);
-    tamsolen::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto memcpy_time = reporter.times.find("BM_FrameMemcpy/real_time");
-    if (memcpy_time != reporter.times.end() && memcpy_time->second > 0) {
-        for (const auto& [name, time] : reporter.times)
-            if (name != memcpy_time->first)
-                std::printf("%s / memcpy time ratio: %.2f\n", name.c_str(), time / memcpy_time->second);
-    }
-    benchmark::Shutdown();
-    return 0;
+    const double frames = peak_memory_frames();
+    using tamsolen::bench::Figure;
+    return tamsolen::bench::run_with_ratios(
+        argc, argv, "BM_Memcpy",
+        {
+            {"4K render action (shipped defaults, smooth) / memcpy", "BM_ShippedRenderAction/smooth",
+             "BM_Memcpy", 8.0},
+            {"4K render action (shipped defaults, noise) / memcpy", "BM_ShippedRenderAction/noise",
+             "BM_Memcpy", 8.0},
+            {"4K render through our host (noise) / memcpy", "BM_ShippedRenderHost/noise", "BM_Memcpy", 9.0},
+            {"render action half / float", "BM_ShippedRenderActionHalf", "BM_ShippedRenderAction/noise", 1.0},
+            {"render action 8K / 4K", "BM_ShippedRenderAction8K", "BM_ShippedRenderAction/noise", 4.5},
+        },
+        [&](const tamsolen::bench::RatioReporter&) {
+            tamsolen::bench::print_figure(
+                {"4K render peak memory beyond the host's images over 24 renders, in frames", "", "",
+                 kPeakFramesGoal},
+                frames);
+        });
 }

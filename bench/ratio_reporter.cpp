@@ -2,8 +2,10 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -36,8 +38,12 @@ void parallel_memcpy(void* to, const void* from, std::size_t bytes) {
 }
 
 void parallel_rows(int rows, const std::function<void(int, int)>& body) {
-    tbb::parallel_for(tbb::blocked_range<int>(0, rows, 16),
-                      [&](const tbb::blocked_range<int>& r) { body(r.begin(), r.end()); });
+    // One strip per core: a strip's call may read rows beyond its own (a filter's borders), so the
+    // fewer strips, the less is done twice.
+    const int strips = std::max(1, std::min(rows, tbb::this_task_arena::max_concurrency()));
+    tbb::parallel_for(0, strips, [&](int strip) {
+        body(int(int64_t(rows) * strip / strips), int(int64_t(rows) * (strip + 1) / strips));
+    });
 }
 
 void memcpy_baseline(benchmark::State& state, std::size_t bytes) {

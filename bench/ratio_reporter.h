@@ -29,8 +29,8 @@ namespace tamsolen::bench {
 
 // Copies `bytes` in chunks spread over every core.
 void parallel_memcpy(void* to, const void* from, std::size_t bytes);
-// Runs body(first_row, end_row) over strips of [0, rows) on every core: a one-thread library call
-// (OpenCV on one image) becomes an all-core baseline when each strip is a call of its own.
+// Runs body(first_row, end_row) over one strip of [0, rows) per core, in parallel: a one-thread
+// library call (OpenCV on one image) becomes an all-core baseline when each strip is a call of its own.
 void parallel_rows(int rows, const std::function<void(int, int)>& body);
 
 // The baseline every road is timed against: an all-core memcpy of `bytes` bytes per iteration.

@@ -1,5 +1,6 @@
-// A whole render through our host and the plug-in: a UHD float frame with every page switched off,
-// against one memcpy of the frame; then the peak memory of successive renders, which must not grow.
+// A render through our host and the plug-in of a UHD float frame with every page switched off: the
+// render action alone and the whole render through the host, each against one all-core memcpy of
+// the frame; then the peak memory of successive renders, which must not grow.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -65,9 +66,23 @@ long peak_kilobytes() {
     return usage.ru_maxrss;
 }
 
+// The plug-in's own time: the upload, the copy and the download of a frame.
+void BM_RenderAction(benchmark::State& state) {
+    Session& s = session();
+    double time = 0;
+    s.instance->render(time++);
+    for (auto _ : state) {
+        s.instance->render(time++);
+        state.SetIterationTime(s.instance->render_seconds());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
+}
+BENCHMARK(BM_RenderAction)->Unit(benchmark::kMillisecond)->UseManualTime();
+
 void BM_Render(benchmark::State& state) {
     Session& s = session();
     double time = 0;
+    s.instance->render(time++);
     for (auto _ : state) s.instance->render(time++);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
 }
@@ -96,8 +111,9 @@ void report_peak_memory() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int status =
-        tamsolen::bench::run_with_ratio(argc, argv, "BM_Render", "BM_Memcpy", "render / memcpy time ratio");
+    const int status = tamsolen::bench::run_with_ratios(
+        argc, argv, "BM_Memcpy",
+        {{"render through our host / render action, every page off", "BM_Render", "BM_RenderAction"}});
     report_peak_memory();
     return status;
 }

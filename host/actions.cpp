@@ -2,6 +2,8 @@
 // images left unreleased, parameter changes sent back), the statuses it reads, and the actions of
 // a render.
 
+#include <chrono>
+
 #include "host/host.h"
 #include "host/host_objects.h"
 
@@ -215,7 +217,15 @@ OfxStatus Instance::render(double time, std::optional<OfxRectI> window) {
     OfxRectI w{};
     detail::prepare_render(e, time, window, bounds, w);
     const detail::Clip* output = e.find_clip(kOfxImageEffectOutputClipName);
-    e.output = Image(bounds, output ? output->format : PixelFormat{}, e.output_padding);
+    const PixelFormat format = output ? output->format : PixelFormat{};
+    // The image of the last render serves again while its format holds: a frame-sized allocation
+    // and its zero-fill at every render would cost more than many a plug-in's whole render.
+    const Image& last = e.output;
+    const bool reusable = !last.empty() && last.format() == format && last.bounds().x1 == bounds.x1 &&
+                          last.bounds().y1 == bounds.y1 && last.bounds().x2 == bounds.x2 &&
+                          last.bounds().y2 == bounds.y2 &&
+                          last.row_bytes() == last.width() * last.pixel_bytes() + e.output_padding;
+    if (!reusable) e.output = Image(bounds, format, e.output_padding);
     PropertySet in;
     in.set_double(kOfxPropTime, time);
     in.set_string(kOfxImageEffectPropFieldToRender, kOfxImageFieldNone);
@@ -227,7 +237,9 @@ OfxStatus Instance::render(double time, std::optional<OfxRectI> window) {
     in.set_string(kOfxImageEffectPropThumbnailRender, e.thumbnail_render ? "true" : "false");
     in.set_string(kOfxImageEffectPropNoSpatialAwareness, "false");
     gpu_args(*e.core, in);
+    const auto start = std::chrono::steady_clock::now();
     OfxStatus status = e.call(kOfxImageEffectActionRender, &in);
+    e.render_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::lock_guard lock(e.core->mutex);
     e.core->records.render_statuses.push_back(status);
     return status;

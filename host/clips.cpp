@@ -645,6 +645,14 @@ const Image& Instance::output() const {
     return effect_->output;
 }
 
+void Instance::swap_output(Image& other) {
+    std::swap(effect_->output, other);
+}
+
+double Instance::render_seconds() const {
+    return effect_->render_seconds;
+}
+
 void Instance::set_thumbnail(std::optional<int> value) {
     for (auto& c : effect_->clips) {
         if (value) {

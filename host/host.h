@@ -197,8 +197,9 @@ class Instance {
     // Clips. An input clip is connected while it has images: one image for every time, or a source
     // asked at each time; null or empty disconnects it. The plug-in gets each image converted to the
     // format the clip preferences gave its clip; a converted copy is kept while renders read it, so
-    // an image whose pixels change is set again. The output image is made at each render with the
-    // output bounds (the region of definition unless set) and row padding.
+    // an image whose pixels change is set again. The output image is made at the first render with
+    // the output bounds (the region of definition unless set) and row padding, and serves the renders
+    // that follow while those and the output clip's format hold.
     void set_clip_image(const std::string& clip, const Image* image);
     void set_clip_source(const std::string& clip, ImageSource source);
     std::vector<std::string> input_clips() const;
@@ -209,6 +210,12 @@ class Instance {
     PropertySet& clip_props(const std::string& clip);
     void set_output_format(std::optional<OfxRectI> bounds, int row_padding = 0);
     const Image& output() const;
+    // Trades the output image for `other`: the caller keeps the last render's pixels (to write them
+    // while the next frame renders) and gives back an image the next render may reuse.
+    void swap_output(Image& other);
+    // How long the plug-in spent in the last render action, in seconds: the render alone, without
+    // the host's own work around it.
+    double render_seconds() const;
     // The thumbnail flag of every clip: a value, or nothing to remove the property.
     void set_thumbnail(std::optional<int> value);
     // The standard's thumbnail flag in the arguments of the renders that follow ("false" until set).

@@ -163,6 +163,8 @@ struct Effect {
     std::optional<OfxRectI> output_bounds;
     int output_padding = 0;
     Image output;
+    // How long the plug-in took in the last render action, in seconds.
+    double render_seconds = 0;
     bool thumbnail_render = false;
     std::unique_ptr<Interact> overlay;
     // What the host negotiated and asked before the last render.

@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -171,6 +173,11 @@ std::expected<Image, std::string> read_image(const std::string& path) {
     return file->image.converted(PixelFormat{Depth::Float, Components::RGBA});
 }
 
+bool is_exr_compression(const std::string& name) {
+    return std::any_of(std::begin(kExrCompressions), std::end(kExrCompressions),
+                       [&](const char* known) { return name == known; });
+}
+
 Depth storable_depth(const std::string& path, Depth wanted) {
     const std::string ext = extension_of(path);
     if (ext == ".jpg" || ext == ".jpeg") return Depth::Byte;
@@ -195,8 +202,16 @@ std::expected<void, std::string> write_image(const std::string& path, const Imag
     Components components = image.format().components;
     if ((ext == ".jpg" || ext == ".jpeg" || ext == ".pfm") && components == Components::RGBA)
         components = Components::RGB;  // neither holds an alpha
-    // The host rounds integers itself, the same way at every depth.
-    const Image pixels = image.converted(PixelFormat{held(depth), components});
+    // The host rounds integers itself, the same way at every depth. Pixels whose values the file
+    // takes as they are go to it without a copy (an alpha the file does not hold is stepped over).
+    const Components own = image.format().components;
+    const bool as_they_are =
+        image.format().depth == held(depth) &&
+        (own == components || (own == Components::RGBA && components == Components::RGB));
+    std::optional<Image> converted;
+    if (!as_they_are) converted = image.converted(PixelFormat{held(depth), components});
+    const Image& pixels = as_they_are ? image : *converted;
+    const oiio::stride_t pixel_stride = as_they_are ? image.pixel_bytes() : oiio::AutoStride;
 
     const OfxRectI& b = pixels.bounds();
     const OfxRectI display = options.display.value_or(b);
@@ -209,6 +224,13 @@ std::expected<void, std::string> write_image(const std::string& path, const Imag
     spec.full_height = display.y2 - display.y1;
     spec.attribute("oiio:UnassociatedAlpha", 1);  // stored as they are, whatever the format's habit
     if (ext == ".png") spec.attribute("png:compressionLevel", kPngCompression);
+    if (ext == ".exr") {
+        const std::string compression = options.compression.value_or(kDefaultExrCompression);
+        if (!is_exr_compression(compression))
+            return std::unexpected("cannot write image " + path + " (no EXR compression \"" + compression +
+                                   "\")");
+        spec.attribute("compression", compression);
+    }
     const std::filesystem::path partial = partial_name(path);
     auto fail = [&](const std::string& why) -> std::expected<void, std::string> {
         std::error_code ignored;
@@ -221,8 +243,8 @@ std::expected<void, std::string> write_image(const std::string& path, const Imag
     oiio::Filesystem::IOVecOutput memory(encoded);
     const bool in_memory = out->supports("ioproxy") && out->set_ioproxy(&memory);
     if (!out->open(partial.string(), spec)) return fail(reason(out->geterror()));
-    const bool written = out->write_image(type_of(held(depth)), pixels.address(b.x1, b.y2 - 1),
-                                          oiio::AutoStride, -static_cast<oiio::stride_t>(pixels.row_bytes()));
+    const bool written = out->write_image(type_of(held(depth)), pixels.address(b.x1, b.y2 - 1), pixel_stride,
+                                          -static_cast<oiio::stride_t>(pixels.row_bytes()));
     const bool closed = out->close();
     if (!written || !closed) return fail(reason(out->geterror()));
     if (in_memory) {

@@ -33,7 +33,16 @@ struct WriteOptions {
     std::optional<Depth> depth;
     // The picture the pixels belong to; nothing = the image's own bounds.
     std::optional<OfxRectI> display;
+    // How an EXR file is compressed (one of kExrCompressions); nothing = kDefaultExrCompression.
+    std::optional<std::string> compression;
 };
+
+// The compressions an EXR file may be written with, and the one used unless another is asked for:
+// a fast one, so that writing a frame takes no longer than rendering it.
+inline constexpr const char* kExrCompressions[] = {"none",  "rle", "zips", "zip",  "piz",
+                                                   "pxr24", "b44", "b44a", "dwaa", "dwab"};
+inline constexpr const char* kDefaultExrCompression = "zips";
+bool is_exr_compression(const std::string& name);
 
 std::expected<void, std::string> write_image(const std::string& path, const Image& image,
                                              const WriteOptions& options = {});

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <expected>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -34,9 +36,11 @@ constexpr const char* kUsage =
     "                       [--plugin ID] [--context NAME] [--depth 8|16|half|float]\n"
     "                       [--set NAME=VALUE]... [--set NAME@FRAME=VALUE]...\n"
     "                       [--host-name NAME] [--host-version MAJOR] [--host-level 1.4]\n"
+    "                       [--compression none|rle|zips|zip|piz|pxr24|b44|b44a|dwaa|dwab]\n"
     "IN is one image (used for every frame) or a printf pattern such as in.%04d.png; a plain IN feeds\n"
     "the clip \"Source\", CLIP=IN any input clip. OUT is a printf pattern (a plain name when rendering\n"
-    "one frame), written at the depth of the first input unless --depth says otherwise.\n"
+    "one frame), written at the depth of the first input unless --depth says otherwise; EXR frames are\n"
+    "compressed with --compression (zips by default). Each frame is written while the next renders.\n"
     "NAME of a context: filter, general, generator, transition (the plug-in's first of these by default).\n";
 
 // Frames beyond which the command shows a progress bar.
@@ -72,6 +76,7 @@ struct Options {
     std::optional<std::string> host_name;
     std::optional<int> host_version;
     bool host_1_4 = false;  // an OFX 1.4-level host
+    std::optional<std::string> compression;
 };
 
 int to_int(const std::string& text, const std::string& what) {
@@ -151,6 +156,12 @@ Options parse(int argc, char** argv) {
             const std::string level = next(i, "--host-level");
             if (level != "1.4") throw Failure("--host-level knows only 1.4, not \"" + level + "\"");
             o.host_1_4 = true;
+        } else if (a == "--compression") {
+            o.compression = next(i, "--compression");
+            if (!tamsolen::host::is_exr_compression(*o.compression))
+                throw Failure(
+                    "--compression takes none, rle, zips, zip, piz, pxr24, b44, b44a, dwaa or dwab, not \"" +
+                    *o.compression + "\"");
         } else if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
             std::exit(0);
@@ -646,6 +657,7 @@ void render(Session& session, const Options& o) {
     write.depth = o.depth;
     if (!write.depth && main) write.depth = main->depth;
     write.display = OfxRectI{0, 0, width, height};
+    write.compression = o.compression;
 
     // Counted in 64 bits: a range may run up to the last frame an int holds.
     const long long total = static_cast<long long>(o.last) - o.first + 1;
@@ -653,18 +665,31 @@ void render(Session& session, const Options& o) {
     auto start = std::chrono::steady_clock::now();
     session.check(kOfxImageEffectActionBeginSequenceRender, instance->begin_sequence(o.first, o.last),
                   "begin the sequence");
+    // Each frame is written while the next one renders: the writer holds the image of its frame,
+    // and the host gets back the one written before, to render into again.
+    Image writing_image;
+    std::future<std::expected<void, std::string>> writing;
+    auto finish_writing = [&] {
+        if (!writing.valid()) return;
+        auto written = writing.get();
+        if (!written) throw Failure(written.error());
+    };
     for (long long next = o.first; next <= o.last; ++next) {
         const int frame = static_cast<int>(next);
         for (Input& input : inputs) input.frames->require(frame);
         session.check(kOfxImageEffectActionRender, instance->render(frame),
                       "render frame " + std::to_string(frame));
         for (Input& input : inputs) input.frames->forget_unused();
+        finish_writing();
+        instance->swap_output(writing_image);
         bool unused = false;
-        auto written =
-            tamsolen::host::write_image(frame_name(o.output, frame, unused), instance->output(), write);
-        if (!written) throw Failure(written.error());
+        writing = std::async(std::launch::async,
+                             [&writing_image, &write, name = frame_name(o.output, frame, unused)] {
+                                 return tamsolen::host::write_image(name, writing_image, write);
+                             });
         if (show_progress) progress(frame - o.first + 1, total);
     }
+    finish_writing();
     session.check(kOfxImageEffectActionEndSequenceRender, instance->end_sequence(o.first, o.last),
                   "end the sequence");
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

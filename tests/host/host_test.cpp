@@ -111,6 +111,41 @@ INSTANTIATE_TEST_SUITE_P(Layouts, HostRender,
                                            RenderCase{"colour_only", {0, 0, 64, 48}, 0, 0, 3.0, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The output image serves render after render while its format holds, with each render's own
+// pixels; a new size or padding brings a new image, and an image swapped out is the caller's.
+TEST(HostRender, ReusesTheOutputImageWhileItsFormatHolds) {
+    Host host;
+    auto instance = make_gain_instance(host);
+    ASSERT_TRUE(instance);
+    Image source = gradient({0, 0, 64, 48});
+    instance->set_clip_image("Source", &source);
+    instance->set_value("gain", {2.0});
+    ASSERT_EQ(instance->render(0), kOfxStatOK);
+    const void* first = instance->output().bytes();
+    instance->set_value("gain", {3.0});
+    ASSERT_EQ(instance->render(1), kOfxStatOK);
+    EXPECT_EQ(instance->output().bytes(), first);
+    EXPECT_NEAR(instance->output().pixel(20, 10)[0], source.pixel(20, 10)[0] * 3.0f, 1e-6);
+    EXPECT_GE(instance->render_seconds(), 0.0);
+
+    Image kept;
+    instance->swap_output(kept);
+    EXPECT_EQ(kept.bytes(), first);
+    instance->set_value("gain", {0.5});
+    ASSERT_EQ(instance->render(2), kOfxStatOK);
+    EXPECT_NE(instance->output().bytes(), first);
+    EXPECT_NEAR(kept.pixel(20, 10)[0], source.pixel(20, 10)[0] * 3.0f, 1e-6);
+    EXPECT_NEAR(instance->output().pixel(20, 10)[0], source.pixel(20, 10)[0] * 0.5f, 1e-6);
+
+    instance->set_output_format(OfxRectI{0, 0, 64, 48}, 32);
+    ASSERT_EQ(instance->render(3), kOfxStatOK);
+    EXPECT_EQ(instance->output().row_bytes(), 64 * 16 + 32);
+    instance->set_output_format(OfxRectI{0, 0, 32, 24}, 32);
+    ASSERT_EQ(instance->render(4), kOfxStatOK);
+    EXPECT_EQ(instance->output().width(), 32);
+    EXPECT_NEAR(instance->output().pixel(20, 10)[0], source.pixel(20, 10)[0] * 0.5f, 1e-6);
+}
+
 TEST(HostParams, RenderReadsTheKeyframedValueAtItsTime) {
     Host host;
     auto instance = make_gain_instance(host);

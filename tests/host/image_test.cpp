@@ -129,7 +129,7 @@ class ImageFileRoundTrip : public ImageFiles, public ::testing::WithParamInterfa
 TEST_P(ImageFileRoundTrip, WhatIsWrittenReadsBackAtTheDepthStored) {
     const FileCase& c = GetParam();
     const Image image = ramp({0, 0, 33, 17}, c.written);
-    ASSERT_TRUE(write_image(path(c.file), image, {c.depth, std::nullopt}));
+    ASSERT_TRUE(write_image(path(c.file), image, {c.depth, std::nullopt, std::nullopt}));
     auto file = read_image_file(path(c.file));
     ASSERT_TRUE(file) << file.error();
     EXPECT_EQ(file->depth, c.stored);
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ImageFiles, AnOffsetImageKeepsItsPlaceInTheDisplayWindow) {
     const Image image = ramp({-4, -2, 20, 12});
-    ASSERT_TRUE(write_image(path("offset.exr"), image, {std::nullopt, OfxRectI{0, 0, 16, 10}}));
+    ASSERT_TRUE(write_image(path("offset.exr"), image, {std::nullopt, OfxRectI{0, 0, 16, 10}, std::nullopt}));
     auto file = read_image_file(path("offset.exr"));
     ASSERT_TRUE(file) << file.error();
     EXPECT_EQ(file->display_width, 16);

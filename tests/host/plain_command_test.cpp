@@ -63,7 +63,7 @@ class PlainCommand : public ::testing::Test {
     }
 
     std::string write(const std::string& name, const Image& image, std::optional<Depth> depth = {}) const {
-        EXPECT_TRUE(write_image(path(name), image, {depth, std::nullopt}));
+        EXPECT_TRUE(write_image(path(name), image, {depth, std::nullopt, std::nullopt}));
         return path(name);
     }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -139,6 +140,56 @@ TEST_F(RenderCommand, RendersAnExrKeepingFloatsAndKeyframes) {
         EXPECT_FLOAT_EQ(p[0], 2.0f * gain) << name;  // red, above 1: the floats survive
         EXPECT_FLOAT_EQ(p[3], 1.0f) << name;         // colour only: alpha untouched
     }
+}
+
+// The compression byte of an EXR file's header: the attribute is its name, its type name (both
+// "compression"), a four-byte size and one byte (0 none, 1 rle, 2 zips, 3 zip, 4 piz, ...).
+int exr_compression(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string key("compression\0compression\0", 24);
+    const std::size_t at = bytes.find(key);
+    if (at == std::string::npos || at + key.size() + 5 > bytes.size()) return -1;
+    return static_cast<unsigned char>(bytes[at + key.size() + 4]);
+}
+
+// Half or float as asked, compressed as asked (a fast compression unless told), frames written while
+// the next renders each with its own pixels.
+TEST_F(RenderCommand, WritesExrFramesAtTheDepthAndCompressionAsked) {
+    std::string in = write_fixture("in.exr", CV_32FC3, 2.0);
+    struct Case {
+        const char* name;
+        std::vector<std::string> extra;
+        int compression;
+    };
+    const Case cases[] = {
+        {"default", {}, 2},
+        {"piz", {"--compression", "piz"}, 4},
+        {"none", {"--compression", "none", "--depth", "half"}, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"--bundle", testing::kGainBundle,
+                                      "--input",  in,
+                                      "--output", path(std::string(c.name) + ".%d.exr"),
+                                      "--frames", "1-3",
+                                      "--set",    "gain@1=1",
+                                      "--set",    "gain@3=3"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        CommandResult r = run(args);
+        ASSERT_EQ(r.status, 0) << c.name << ": " << r.out;
+        for (int frame = 1; frame <= 3; ++frame) {
+            const std::string file = path(std::string(c.name) + "." + std::to_string(frame) + ".exr");
+            EXPECT_EQ(exr_compression(file), c.compression) << file;
+            auto image = read_image_file(file);
+            ASSERT_TRUE(image) << image.error();
+            EXPECT_EQ(image->depth, c.extra.size() > 2 ? Depth::Half : Depth::Float) << file;
+            EXPECT_FLOAT_EQ(image->image.pixel(5, 5)[0], 2.0f * float(frame)) << file;
+        }
+    }
+    CommandResult r = run({"--bundle", testing::kGainBundle, "--input", in, "--output", path("o.exr"),
+                           "--compression", "jpeg"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.out.find("--compression takes"), std::string::npos) << r.out;
 }
 
 TEST_F(RenderCommand, FailuresExitWithAClearMessage) {

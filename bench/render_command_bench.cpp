@@ -1,0 +1,163 @@
+// tamsolen-render over 24 frames of a 3840 × 2160 float EXR at the shipped defaults, writing PFM
+// frames and half EXR frames (compressed as the command compresses unless told), against the
+// render actions of the same 24 frames in this process: how much of the plug-in's frame rate the
+// command keeps, its start, reading and writing included.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/pictures.h"
+#include "bench/ratio_reporter.h"
+#include "host/host.h"
+#include "host/image_io.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 3840, kHeight = 2160;
+constexpr size_t kFrameBytes = size_t(kWidth) * kHeight * 4 * sizeof(float);
+constexpr int kFrames = 24;
+const std::string kFrameRange = "1-24";
+
+// The folder of the input frame and the outputs, and the plug-in's data folder, out of the user's
+// home; removed at the end.
+struct Folder {
+    fs::path dir = fs::temp_directory_path() / ("tamsolen-render-command-bench-" + std::to_string(getpid()));
+    std::string input = (dir / "source.exr").string();
+
+    Folder() {
+        fs::create_directories(dir / "data");
+        ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+        tamsolen::host::Image source(OfxRectI{0, 0, kWidth, kHeight});
+        tamsolen::bench::paint(tamsolen::bench::Picture::Noise, kWidth, kHeight, source.data(),
+                               size_t(source.row_bytes()) / sizeof(float));
+        tamsolen::host::WriteOptions options;
+        options.compression = "none";
+        if (auto written = tamsolen::host::write_image(input, source, options); !written) {
+            std::fprintf(stderr, "%s\n", written.error().c_str());
+            std::exit(1);
+        }
+    }
+    ~Folder() {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+    void clear_outputs() const {
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (entry.path().filename().string().starts_with("out.")) fs::remove(entry.path());
+    }
+};
+
+Folder& folder() {
+    static Folder f;
+    return f;
+}
+
+// The plug-in's own seconds for the 24 frames, in this process, from the same file.
+void BM_RenderActions(benchmark::State& state) {
+    Folder& f = folder();
+    tamsolen::host::Host host;
+    if (auto opened = host.open_bundle(PLUGIN_BUNDLE); !opened || host.plugin_count() != 1) {
+        state.SkipWithError("cannot open the bundle");
+        return;
+    }
+    auto& plugin = host.plugin(0);
+    plugin.load();
+    plugin.describe();
+    plugin.describe_in_context();
+    auto instance = plugin.create_instance();
+    auto source = tamsolen::host::read_image(f.input);
+    if (!instance || !source) {
+        state.SkipWithError("cannot render");
+        return;
+    }
+    instance->set_clip_image("Source", &*source);
+    instance->render(0);
+    for (auto _ : state) {
+        double seconds = 0;
+        for (int frame = 1; frame <= kFrames; ++frame) {
+            instance->render(frame);
+            seconds += instance->render_seconds();
+        }
+        state.SetIterationTime(seconds);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kFrames * int64_t(kFrameBytes));
+}
+BENCHMARK(BM_RenderActions)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+
+// One run of the command, its output thrown away; false when it failed.
+bool run_command(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    std::string program = RENDER_COMMAND;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = args;
+    for (auto& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return false;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void BM_Command(benchmark::State& state, const char* extension, const char* depth) {
+    Folder& f = folder();
+    const std::vector<std::string> args{"--bundle", PLUGIN_BUNDLE,
+                                        "--input",  f.input,
+                                        "--output", (f.dir / (std::string("out.%04d.") + extension)).string(),
+                                        "--frames", kFrameRange,
+                                        "--depth",  depth};
+    for (auto _ : state) {
+        if (!run_command(args)) {
+            state.SkipWithError("tamsolen-render failed");
+            break;
+        }
+        state.PauseTiming();
+        f.clear_outputs();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kFrames * int64_t(kFrameBytes));
+}
+BENCHMARK_CAPTURE(BM_Command, pfm, "pfm", "float")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
+BENCHMARK_CAPTURE(BM_Command, exr_half, "exr", "half")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    folder();
+    using tamsolen::bench::Figure;
+    // A frame rate is frames over time: the command's over the plug-in's is the plug-in's time over
+    // the command's.
+    return tamsolen::bench::run_with_ratios(
+        argc, argv, "",
+        {
+            {"tamsolen-render frame rate, 24 frames of 4K to PFM / render action's", "BM_RenderActions",
+             "BM_Command/pfm", 2.0 / 3.0, false},
+            {"tamsolen-render frame rate, 24 frames of 4K to half EXR / render action's", "BM_RenderActions",
+             "BM_Command/exr_half", 1.0 / 3.0, false},
+        });
+}
