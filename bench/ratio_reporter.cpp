@@ -71,6 +71,11 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
             name = without_suffix(name, "_median");
         }
         name = without_suffix(without_suffix(name, "/real_time"), "/manual_time");
+        // A fixed count of iterations is not part of what a benchmark is called.
+        if (const auto at = name.find("/iterations:"); at != std::string::npos) {
+            const auto end = name.find('/', at + 1);
+            name.erase(at, end == std::string::npos ? std::string::npos : end - at);
+        }
         times[name] = run.GetAdjustedRealTime();
     }
     ConsoleReporter::ReportRuns(runs);

@@ -14,7 +14,8 @@
 //             {{"halation / memcpy", "BM_Halation", "BM_Memcpy", 4.0}});
 //     }
 //
-// Benchmark names are google-benchmark's own, without the "/real_time" or "/manual_time" suffix.
+// Benchmark names are google-benchmark's own, without "/iterations:N" and the "/real_time" or
+// "/manual_time" suffix.
 
 #include <benchmark/benchmark.h>
 

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
@@ -94,6 +96,50 @@ Depth held(Depth stored) {
 
 std::string reason(const std::string& error) {
     return error.empty() ? std::string("unknown or damaged format") : error;
+}
+
+// A portable float map, written here: OpenImageIO reads the format but has no writer for it. The
+// header gives the size and a negative scale for little-endian floats; rows run from the bottom, as
+// the host's do, in RGB ("PF") or grey ("Pf"), so an alpha is dropped. Encoded in memory and
+// written out as every other format is.
+std::expected<void, std::string> write_pfm(const std::string& path, const Image& image) {
+    static_assert(std::endian::native == std::endian::little);
+    std::optional<Image> converted;
+    const bool grey = image.format().components == Components::Alpha;
+    if (image.format().depth != Depth::Float)
+        converted = image.converted({Depth::Float, image.format().components});
+    const Image& pixels = converted ? *converted : image;
+    const std::size_t channels = grey ? 1 : 3;
+    const std::size_t own = static_cast<std::size_t>(channels_of(pixels.format().components));
+    const std::size_t width = static_cast<std::size_t>(pixels.width());
+    const std::string header = std::string(grey ? "Pf" : "PF") + "\n" + std::to_string(pixels.width()) + " " +
+                               std::to_string(pixels.height()) + "\n-1.0\n";
+    const std::size_t row_bytes = width * channels * sizeof(float);
+    std::vector<unsigned char> encoded(header.size() + row_bytes * static_cast<std::size_t>(pixels.height()));
+    std::memcpy(encoded.data(), header.data(), header.size());
+    unsigned char* to = encoded.data() + header.size();
+    const OfxRectI& b = pixels.bounds();
+    std::vector<float> row(width * channels);
+    for (int y = b.y1; y < b.y2; ++y, to += row_bytes) {
+        const auto* from = static_cast<const float*>(pixels.address(b.x1, y));
+        if (own == channels) {
+            std::memcpy(to, from, row_bytes);
+            continue;
+        }
+        for (std::size_t x = 0; x < width; ++x)
+            for (std::size_t c = 0; c < channels; ++c)
+                row[x * channels + c] = from[x * own + (grey ? own - 1 : c)];
+        std::memcpy(to, row.data(), row_bytes);
+    }
+    const std::filesystem::path partial = partial_name(path);
+    auto stored = write_file(partial, encoded);
+    std::error_code ec;
+    if (stored) std::filesystem::rename(partial, path, ec);
+    if (stored && !ec) return {};
+    std::error_code ignored;
+    std::filesystem::remove(partial, ignored);
+    return std::unexpected("cannot write image " + path + " (" + (stored ? ec.message() : stored.error()) +
+                           ")");
 }
 
 }  // namespace
@@ -194,6 +240,7 @@ Depth storable_depth(const std::string& path, Depth wanted) {
 std::expected<void, std::string> write_image(const std::string& path, const Image& image,
                                              const WriteOptions& options) {
     if (image.width() <= 0 || image.height() <= 0) return std::unexpected("nothing to write to " + path);
+    if (extension_of(path) == ".pfm") return write_pfm(path, image);
     auto out = oiio::ImageOutput::create(path);
     if (!out) return std::unexpected("cannot write image " + path + " (" + reason(oiio::geterror()) + ")");
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tamsolen {
 
@@ -71,9 +72,15 @@ FilmPrintKernel::FilmPrintKernel(const void* command_queue, const State& state,
 FilmPrintKernel::~FilmPrintKernel() = default;
 
 void FilmPrintKernel::update_state(const State& new_state) {
-    state = new_state;
+    // A state that changes nothing keeps the LUT baked from it. Compared as assigned: assigning a
+    // state makes its LUT files' hashes afresh, which a copy may not yet hold.
+    State assigned;
+    assigned = new_state;
+    if (!lut_pending && assigned == state) return;
+    state = std::move(assigned);
     profile->update_state(state);
     profile->process();
+    lut_pending = false;
 }
 
 void FilmPrintKernel::process() {

@@ -54,7 +54,7 @@ class FilmPrintKernel : public Kernel {
                     const std::string& library_path);
     ~FilmPrintKernel() override;
 
-    // Takes the state and bakes its print at once.
+    // Takes the state and bakes its print at once, unless the state is the one already baked.
     void update_state(const State& new_state);
     // Bakes first when nothing has been baked since construction.
     void process() override;

@@ -164,7 +164,10 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{
             "half.exr", {Depth::Float, Components::RGBA}, Depth::Half, Depth::Half, Components::RGBA, 1e-3f},
         FileCase{"bytes.exr", {Depth::Byte, Components::RGBA}, {}, Depth::Half, Components::RGBA, 1e-3f},
-        FileCase{"shorts.dpx", {Depth::Short, Components::RGB}, {}, Depth::Short, Components::RGB, 0}),
+        FileCase{"shorts.dpx", {Depth::Short, Components::RGB}, {}, Depth::Short, Components::RGB, 0},
+        FileCase{"floats.pfm", {Depth::Float, Components::RGBA}, {}, Depth::Float, Components::RGB, 0},
+        FileCase{"bytes.pfm", {Depth::Byte, Components::RGB}, {}, Depth::Float, Components::RGB, 0},
+        FileCase{"matte.pfm", {Depth::Float, Components::Alpha}, {}, Depth::Float, Components::Alpha, 0}),
     [](const auto& info) {
         std::string name = info.param.file;
         for (char& ch : name)

@@ -59,6 +59,10 @@ class RenderFailures : public DataHome {
     Messages render(OfxStatus expected = kOfxStatOK, std::optional<OfxRectI> window = {}) {
         host_.records().messages.clear();
         last_error_.clear();
+        // Each render into a fresh, zeroed output image (the host would reuse the last one), so
+        // that a frame left unwritten shows.
+        Image discarded;
+        instance_->swap_output(discarded);
         EXPECT_EQ(host::status_name(instance_->render(0, window)), host::status_name(expected));
         Messages m;
         for (const auto& r : host_.records().messages) {
