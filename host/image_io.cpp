@@ -36,8 +36,10 @@ std::string extension_of(const std::string& path) {
 // Where an image is written before it is complete: a hidden name beside the final one, with the
 // same extension (the format goes by it), so a reader never sees half a file under the real name.
 std::filesystem::path partial_name(const std::filesystem::path& path) {
-    std::string partial =
-        "." + path.stem().string() + "." + std::to_string(getpid()) + ".partial" + path.extension().string();
+    // Appended piece by piece: GCC 12 warns falsely about the operator+ chain once it is inlined.
+    std::string partial(1, '.');
+    partial.append(path.stem().string()).append(1, '.').append(std::to_string(getpid()));
+    partial.append(".partial").append(path.extension().string());
     return path.parent_path() / partial;
 }
 

@@ -62,11 +62,13 @@ namespace {
 
 // Freed blocks kept for reuse. A render allocates frame-sized intermediates every frame; reusing a
 // block spares the page faults of fresh memory. Bounded in bytes and in count; the oldest go first.
+// The bound holds every block of one render of an 8K float frame (about half a GiB each: source,
+// destination and the chain's intermediates), so that such renders, too, reuse their memory.
 class StoragePool {
   public:
     static constexpr size_t alignment = 64;
     static constexpr size_t granule = 4096;
-    static constexpr size_t max_bytes = size_t(1) << 30;
+    static constexpr size_t max_bytes = size_t(4) << 30;
     static constexpr size_t max_blocks = 64;
 
     static StoragePool& instance() {

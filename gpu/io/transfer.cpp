@@ -93,6 +93,11 @@ void Rgba2Texture::upload(const void* data, size_t width, size_t height, ptrdiff
             error_string("Image rows are %td bytes apart, shorter than a row of %zu", row_bytes, packed_row));
     }
 
+    // Float rows packed as the texture's go straight into it: one copy, on every core.
+    if (!pixels && !half && row_bytes == ptrdiff_t(packed_row)) {
+        texture = TextureHolder::Make(queue, desc, static_cast<const float*>(data));
+        return;
+    }
     // The texture first: a frame past the size limit fails before any pixel is copied.
     auto made = TextureHolder::Make(queue, desc);
     if (!pixels && row_bytes == ptrdiff_t(packed_row)) {

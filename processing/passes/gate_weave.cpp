@@ -30,25 +30,29 @@ void GateWeaveKernel::process() {
     const auto destination = get_destination();
     if (!source || !destination) throw std::runtime_error(error_string("%s", kMissingTexturesMessage));
 
-    // The weave reads around the texel it writes, and in a chain that runs in place the source is the
-    // destination: it reads a copy shaped like the destination instead.
-    TextureDesc desc = destination->get_desc();
-    desc.label = kWorkingCopyLabel;
-    const auto working_copy = desc.make(get_command_queue());
-    // The copy comes from the same kernel library as the weave itself.
-    PassKernel(get_command_queue(), source, working_copy, get_wait_completed(), get_library_path()).process();
+    // The weave reads around the texel it writes: where it runs in place (the source is the
+    // destination) it reads a copy shaped like the destination instead. Otherwise it samples the
+    // source itself at normalised positions, whatever the source's size.
+    std::shared_ptr<TextureHolder> read = source;
+    if (source == destination || source->get_memory() == destination->get_memory()) {
+        TextureDesc desc = destination->get_desc();
+        desc.label = kWorkingCopyLabel;
+        read = desc.make(get_command_queue());
+        // The copy comes from the same kernel library as the weave itself.
+        PassKernel(get_command_queue(), source, read, get_wait_completed(), get_library_path()).process();
+    }
 
     const auto& weave = state.gate_weave;
     execute([&](CommandEncoder& e) {
         using Args = tsln::kl::args::GateWeave;
-        e.set(Args::source, working_copy);
+        e.set(Args::source, read);
         e.set(Args::destination, destination);
         e.set(Args::scale, weave.scale);
         e.set(Args::translate_x, weave.translate_x);
         e.set(Args::translate_y, weave.translate_y);
         e.set(Args::angle, weave.angle);
-        return CommandEncoder::Size{working_copy->get_width(), working_copy->get_height(),
-                                    working_copy->get_depth()};
+        return CommandEncoder::Size{destination->get_width(), destination->get_height(),
+                                    destination->get_depth()};
     });
 }
 

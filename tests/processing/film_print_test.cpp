@@ -58,7 +58,7 @@ TEST_F(FilmPrintTest, NeutralPrintBakesTheIdentity) {
     FilmPrintKernel pass(q(), state, nullptr, nullptr, false, kLibrary);
     EXPECT_TRUE(pass.is_lut_pending());
     pass.update_state(state);
-    EXPECT_TRUE(pass.is_lut_pending());
+    EXPECT_FALSE(pass.is_lut_pending());  // baked: the next render bakes nothing more
     EXPECT_EQ(lut_of(pass), contents(pass.get_profile()->get_identity_lut()->get_texture()));
     auto card = frame(test_picture());
     pass.process(card, card);

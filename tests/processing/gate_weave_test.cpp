@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
 #include <stdexcept>
 #include <vector>
 
+#include "gpu/dispatch_log.h"
+#include "gpu/passes/pass_kernel.h"
 #include "mtl/command.h"
 #include "mtl/device.h"
 #include "processing/film.h"
@@ -131,7 +134,7 @@ TEST_F(GateWeaveTest, SourceAndDestinationMayBeOneTexture) {
     for (size_t i = 0; i < out.size(); ++i) EXPECT_FLOAT_EQ(out[i], expected[i]) << i;
 }
 
-// The kernel reads a copy shaped like the destination, and the grid is the destination's size.
+// The kernel samples the source at normalised positions, and the grid is the destination's size.
 TEST_F(GateWeaveTest, ADestinationOfAnotherSizeGetsTheWholeFrame) {
     const std::vector<float> grey(8 * 6 * 4, 0.5f);
     auto source = frame(8, 6, grey);
@@ -141,6 +144,30 @@ TEST_F(GateWeaveTest, ADestinationOfAnotherSizeGetsTheWholeFrame) {
     const auto out = contents(destination);
     ASSERT_EQ(out.size(), 3u * 5u * 4u);
     for (float v : out) EXPECT_NEAR(v, 0.5f, 1e-6);
+}
+
+// Only a weave in place reads a working copy; from another texture it reads the source itself,
+// with the same result.
+TEST_F(GateWeaveTest, CopiesTheFrameOnlyWhenRunInPlace) {
+    const size_t w = 16, h = 8;
+    const State s = weave_state(0.9f, 1.5f / w, 0.5f / h, 0.1f);
+    const auto expected = weave(s, w, h, coordinates(w, h));
+    struct Case {
+        const char* name;
+        bool in_place;
+        long copies;
+    };
+    for (const Case& c : {Case{"in place", true, 1}, Case{"into another texture", false, 0}}) {
+        auto source = frame(w, h, coordinates(w, h));
+        auto destination = c.in_place ? source : frame(w, h);
+        test::DispatchLog log(q());
+        GateWeaveKernel(q(), s, source, destination, true, kLibrary).process();
+        const auto names = log.functions();
+        EXPECT_EQ(std::count(names.begin(), names.end(), std::string(PassKernel::kKernelName)), c.copies)
+            << c.name;
+        const auto out = contents(destination);
+        for (size_t i = 0; i < out.size(); ++i) ASSERT_FLOAT_EQ(out[i], expected[i]) << c.name << " " << i;
+    }
 }
 
 TEST_F(GateWeaveTest, UpdateStateChangesTheNextProcess) {
