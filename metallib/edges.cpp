@@ -7,10 +7,12 @@
 //   gives a band about twice `edge_width` texels wide, and a flat picture gives exactly 0. The map is
 //   written as grey with alpha 1.
 // kernel_saturation_average: one axis of a window average of colour that keeps each texel's own
-//   luminance: the texel becomes its luminance times the colour of the sum of the window's texels
-//   (`size` texels on each side along the direction, those beyond the border left out). Run along
-//   rows and then along columns, it spreads the hue and saturation of a square over it while the
-//   luminance, and with it every edge, stays where it was.
+//   luminance: the texel becomes its luminance times the colour of the weighted sum of the window's
+//   texels (`size` texels on each side along the direction, those beyond the border left out). A
+//   texel weighs 1 / (1 + 4 s), s its saturation (max − min) / max, so that where colourful and
+//   neutral texels meet the neutral ones carry the average; evenly coloured windows keep their
+//   colour. Run along rows and then along columns, it spreads the hue and saturation of a square
+//   over it while the luminance, and with it every edge, stays where it was.
 //
 // Both read around the written texel, so neither runs in place: their passes give them inputs of
 // their own. An input of another size than the grid is sampled at normalised coordinates.
@@ -132,6 +134,15 @@ TSLN_ROW_KERNEL(DerivativeEdges);
 
 // Below this summed luminance a window holds no colour to speak of: the texel stays as it is.
 constexpr float kDarkWindow = 1e-6f;
+// How much less a fully saturated texel weighs in the average than a neutral one, less 1.
+constexpr float kSaturationWeight = 4.0f;
+
+// 1 / (1 + 4 s), s = (max − min) / max held to [0, 1]; a texel without a positive channel is neutral.
+inline float weight_of(const float3& c) {
+    const float high = colour::max3(c);
+    const float s = high > 0.0f ? std::min((high - colour::min3(c)) / high, 1.0f) : 0.0f;
+    return 1.0f / (1.0f + kSaturationWeight * s);
+}
 
 struct SaturationAverage {
     using Args = args::SaturationAverage;
@@ -157,7 +168,8 @@ struct SaturationAverage {
             const int64_t px = int64_t(x) + int64_t(direction.x) * step;
             const int64_t py = int64_t(y) + int64_t(direction.y) * step;
             if (px < 0 || py < 0 || px >= int64_t(grid.width) || py >= int64_t(grid.height)) continue;
-            sum += step == 0 ? centre.xyz() : read(uint32_t(px), uint32_t(py)).xyz();
+            const float3 c = step == 0 ? centre.xyz() : read(uint32_t(px), uint32_t(py)).xyz();
+            sum += c * weight_of(c);
         }
         const float total = colour::luminance(sum);
         const float own = colour::luminance(centre.xyz());

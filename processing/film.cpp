@@ -68,6 +68,12 @@ Base::Base(const void* command_queue, const State& state, bool, const std::share
                                                                     wait_until_completed, library_path);
         add(film_compression_kernel, true, true);
     }
+    if (input.present && input.ca_reduction.present) {
+        // Reads around every texel only in its analysis textures, so it also runs in place.
+        ca_reduction_kernel = std::make_shared<CAReductionKernel>(command_queue, state, nullptr, nullptr,
+                                                                  wait_until_completed, library_path);
+        add(ca_reduction_kernel, true, false);
+    }
     if (input.present) {
         wb_kernel = std::make_shared<WBKernel>(command_queue, state, nullptr, nullptr, wait_until_completed,
                                                library_path);
@@ -136,6 +142,7 @@ void Base::update_state(const State& state) {
     if (camera_profile_kernel && profile_on) camera_profile_kernel->update_state(state);
     set_enable(camera_exposure_kernel, state.input.enabled);
     set_enable(camera_profile_kernel, profile_on);
+    update(ca_reduction_kernel, state.input.ca_reduction.enabled);
     update(wb_kernel, state.input.enabled);
     update(vignette_kernel, state.vignette.enabled);
     const bool print_on = state.print.enabled || state.film_breath.enabled;

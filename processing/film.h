@@ -12,6 +12,7 @@
 #include "gpu/colour/stream_transform.h"
 #include "gpu/command.h"
 #include "gpu/filter.h"
+#include "processing/passes/ca_reduction.h"
 #include "processing/passes/camera_exposure_comp.h"
 #include "processing/passes/camera_profile.h"
 #include "processing/passes/clipping_colors.h"
@@ -66,6 +67,7 @@ class Base : public Filter {
     std::shared_ptr<CameraExposureComp> camera_exposure_kernel;
     std::shared_ptr<FilmCompression> film_compression_kernel;
     std::shared_ptr<CameraProfileKernel> camera_profile_kernel;
+    std::shared_ptr<CAReductionKernel> ca_reduction_kernel;
     std::shared_ptr<WBKernel> wb_kernel;
     std::shared_ptr<VignetteKernel> vignette_kernel;
     std::shared_ptr<FilmPrintKernel> film_print_kernel;
