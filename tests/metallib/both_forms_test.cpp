@@ -20,6 +20,7 @@
 #include "gpu/command.h"
 #include "gpu/memory.h"
 #include "gpu/texture.h"
+#include "metallib/arguments/ca_reduction.h"
 #include "metallib/arguments/camera_exposure_comp.h"
 #include "metallib/arguments/camera_profile.h"
 #include "metallib/arguments/channels.h"
@@ -310,6 +311,48 @@ Case join(uint32_t shrink) {
             }};
 }
 
+// The fringe mask from the analysis picture, the blurred picture and the edge map it is written
+// over (the destination itself, `in_place`, or a texture of its own).
+Case ca_overlay(bool in_place) {
+    return {args::CAReductionOverlay::name, [=](Trial& r) {
+                using A = args::CAReductionOverlay;
+                const auto source = r.source(1);
+                const auto destination = r.destination();
+                const auto edges = in_place ? destination : r.source(12);
+                const auto blurred = r.source(13);
+                r.dispatch(A::name, [&](CommandEncoder& e) {
+                    e.set(A::source, source);
+                    e.set(A::destination, destination);
+                    e.set(A::edges, edges);
+                    e.set(A::blurred, blurred);
+                    e.set(A::amount, 0.8f);
+                    e.set(A::reach, 0.75f);
+                });
+            }};
+}
+
+// The correction of a frame from a mask and an average of the analysis size, `analysis` wide and
+// tall (0: the frame's own size).
+Case ca_correction(uint32_t analysis) {
+    return {args::CAReduction::name, [=](Trial& r) {
+                using A = args::CAReduction;
+                const auto source = r.source(1);
+                const auto destination = r.destination();
+                const uint32_t w = analysis ? analysis : r.width(), h = analysis ? analysis : r.height();
+                std::vector<float> mask = noise(size_t(w) * h * 4, 14);
+                unit_entries(mask);
+                const auto mask_texture = r.texture(picture(w, h, TextureDesc::rgba16float), mask);
+                const auto average =
+                    r.texture(picture(w, h, TextureDesc::rgba32float), noise(size_t(w) * h * 4, 15));
+                r.dispatch(A::name, [&](CommandEncoder& e) {
+                    e.set(A::source, source);
+                    e.set(A::destination, destination);
+                    e.set(A::mask, mask_texture);
+                    e.set(A::average, average);
+                });
+            }};
+}
+
 template <class Args>
 Case convolution(std::vector<float> weights, int32_t edge_mode) {
     return {Args::name, [=](Trial& r) {
@@ -508,6 +551,10 @@ const std::vector<Case>& functions() {
             e.set(args::SaturationAverage::size, int32_t(2));
             e.set(args::SaturationAverage::direction, math::int2{0, 1});
         }),
+        ca_overlay(false),
+        ca_overlay(true),
+        ca_correction(0),
+        ca_correction(3),
         convolution<args::ConvolveHorizontal>({0.1f, 0.2f, 0.4f, 0.2f, 0.1f}, 0),
         convolution<args::ConvolveVertical>({0.25f, 0.5f, 0.125f, 0.125f}, 1),
         convolution<args::ConvolveHorizontal>({0.3f, -0.1f, 0.2f, 0.25f, 0.05f, 0.3f}, 0),

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -478,11 +479,94 @@ TEST_P(CameraRender, AProfileTheStoreNoLongerKnowsAppliesNothing) {
     EXPECT_EQ(worst(render(1), source_floats(false)), 0.0f);
 }
 
+// The defringe controls reaching the picture: a bright bar over a dark frame whose red channel is
+// shifted two columns to the left, so that a red fringe runs before the bar and a cyan one at its end.
+class Defringe : public DataHome, public ::testing::WithParamInterface<HostLevel> {
+  protected:
+    static constexpr int kWidth = 96, kHeight = 24, kLeft = 36, kRight = 66;
+
+    void SetUp() override {
+        DataHome::SetUp();
+        host_ =
+            std::make_unique<host::Host>(GetParam().level_1_4 ? host::ofx_1_4_host() : host::HostOptions{});
+        host::Plugin* plugin = describe(*host_, full_bundle);
+        ASSERT_NE(plugin, nullptr);
+        instance_ = plugin->create_instance();
+        ASSERT_TRUE(instance_);
+        instance_->set_from_text("precisionComputation", "High - slow");
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                float* p = source_.pixel(x, y);
+                p[0] = x + 2 >= kLeft && x + 2 < kRight ? 0.8f : 0.05f;
+                p[1] = p[2] = x >= kLeft && x < kRight ? 0.8f : 0.05f;
+                p[3] = 1.0f;
+            }
+    }
+    void TearDown() override {
+        instance_.reset();
+        DataHome::TearDown();
+    }
+    std::vector<float> render(int frame = 0) {
+        instance_->set_clip_image("Source", &source_);
+        EXPECT_EQ(instance_->render(frame), kOfxStatOK);
+        EXPECT_TRUE(host_->records().messages.empty());
+        const host::Image& out = instance_->output();
+        const float* data = static_cast<const float*>(out.data());
+        return {data, data + out.byte_size() / sizeof(float)};
+    }
+    // Max − min of the texel at column x of the middle row.
+    static float chroma(const std::vector<float>& v, int x) {
+        const float* p = &v[(size_t(kHeight / 2) * kWidth + size_t(x)) * 4];
+        return std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]});
+    }
+    float fringe(const std::vector<float>& v) const {
+        return chroma(v, kLeft - 1) + chroma(v, kLeft - 2) + chroma(v, kRight - 1) + chroma(v, kRight - 2);
+    }
+    std::vector<float> source_floats() const {
+        const float* data = static_cast<const float*>(source_.data());
+        return {data, data + source_.byte_size() / sizeof(float)};
+    }
+
+    std::unique_ptr<host::Host> host_;
+    std::unique_ptr<host::Instance> instance_;
+    host::Image source_{{0, 0, kWidth, kHeight}};
+};
+
+TEST_P(Defringe, TheSwitchTurnsTheReductionOnAndTheSlidersSetItsStrength) {
+    const auto plain = render();
+    EXPECT_EQ(plain, source_floats()) << "every switch is off";
+
+    instance_->set_value("inputEnabled", {1});
+    const auto halfway = render(1);
+    EXPECT_LT(fringe(halfway), 0.9f * fringe(plain)) << "at the default amount";
+    // Far from the bar the frame only passes the colour-space transforms.
+    EXPECT_NEAR(halfway[(size_t(kHeight / 2) * kWidth + 4) * 4], 0.05f, 1e-5f);
+
+    instance_->set_value("cameraCAReductionAmount", {100});
+    const auto full = render(2);
+    EXPECT_LT(fringe(full), 0.5f * fringe(plain));
+    EXPECT_LT(fringe(full), fringe(halfway));
+
+    instance_->set_value("cameraCAReductionDetails", {0});
+    const auto narrow = render(3);
+    EXPECT_NE(narrow, full) << "the radius slider reaches the picture";
+
+    instance_->set_value("cameraCAReductionAmount", {0});
+    const auto none = render(4);
+    for (int x : {kLeft - 2, kLeft - 1, kRight - 2, kRight - 1})
+        EXPECT_NEAR(chroma(none, x), chroma(plain, x), 1e-4f) << "no amount, no reduction: column " << x;
+
+    instance_->set_value("cameraCAReductionAmount", {100});
+    instance_->set_value("inputEnabled", {0});
+    EXPECT_EQ(render(5), plain);
+}
+
 auto host_level_name = [](const ::testing::TestParamInfo<HostLevel>& info) {
     return std::string(info.param.name);
 };
 INSTANTIATE_TEST_SUITE_P(Hosts, CameraStore, ::testing::ValuesIn(kHostLevels), host_level_name);
 INSTANTIATE_TEST_SUITE_P(Hosts, CameraRender, ::testing::ValuesIn(kHostLevels), host_level_name);
+INSTANTIATE_TEST_SUITE_P(Hosts, Defringe, ::testing::ValuesIn(kHostLevels), host_level_name);
 
 }  // namespace
 }  // namespace tamsolen::ofx::testing
