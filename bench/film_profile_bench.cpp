@@ -1,0 +1,106 @@
+// The film profile's compute function over 3840 × 2160 RGBA frames, in place as the chain runs it,
+// with 64-point tables as film LUT files hold: one LUT and the three a file may hold, compression and
+// a push on, paper compensated; 32-bit and 16-bit float frames, each timed against one memcpy of the
+// 32-bit frame.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "bench/ratio_reporter.h"
+#include "gpu/lut/clut.h"
+#include "gpu/passes/pass_kernel.h"
+#include "gpu/texture.h"
+#include "mtl/command.h"
+#include "mtl/device.h"
+#include "processing/passes/film_profile.h"
+
+namespace {
+
+constexpr int kWidth = 3840, kHeight = 2160;
+constexpr size_t kFrameBytes = size_t(kWidth) * kHeight * 4 * sizeof(float);
+constexpr uint32_t kLutSize = 64;
+
+struct Session {
+    tamsolen::mtl::Device* device = tamsolen::mtl::MTLCreateSystemDefaultDevice();
+    tamsolen::mtl::Ref<tamsolen::mtl::CommandQueue> queue = tamsolen::mtl::adopt(device->newCommandQueue());
+    std::shared_ptr<tamsolen::TextureHolder> frame, half_frame;
+    // In 32-bit floats, as the film profile cache holds its tables.
+    tamsolen::CLut3DIdentity lut{queue.get(), kLutSize, true, KERNEL_LIBRARY,
+                                 tamsolen::TextureDesc::rgba32float};
+
+    Session() {
+        // Every level and hue, highlights above the tables' domain, and noise, so that the look-ups
+        // spread over the whole table.
+        std::vector<float> pixels(size_t(kWidth) * kHeight * 4);
+        unsigned seed = 1;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                const float noise = float(seed >> 8) / float(1u << 24) * 0.05f;
+                float* p = &pixels[(size_t(y) * kWidth + x) * 4];
+                p[0] = 1.2f * float(x) / kWidth + noise;
+                p[1] = float(y) / kHeight;
+                p[2] = 1.0f - float(x) / kWidth - noise;
+                p[3] = 1.0f;
+            }
+        tamsolen::TextureDesc d;
+        d.width = kWidth;
+        d.height = kHeight;
+        frame = d.make(queue.get(), pixels.data());
+        d.pixel_format = tamsolen::TextureDesc::rgba16float;
+        half_frame = d.make(queue.get());
+        tamsolen::PassKernel(queue.get(), frame, half_frame, true, KERNEL_LIBRARY).process();
+    }
+};
+
+Session& session() {
+    static Session s;
+    return s;
+}
+
+void BM_FilmProfile(benchmark::State& state, bool half, int luts) {
+    using Args = tamsolen::FilmBaseProfileKernel::Args;
+    Session& s = session();
+    const auto& frame = half ? s.half_frame : s.frame;
+    // Waits for every dispatch, so that each iteration times the whole pass.
+    tamsolen::Kernel pass(s.queue.get(), tamsolen::FilmBaseProfileKernel::kKernelName, frame, frame, true,
+                          KERNEL_LIBRARY);
+    pass.encoder = [&](tamsolen::CommandEncoder& e) {
+        const tsln::kl::TextureArgument slots[] = {Args::first_lut, Args::second_lut, Args::third_lut};
+        for (int i = 0; i < luts; ++i) e.set(slots[i], s.lut.get_texture());
+        const float iso = 0.5f;
+        e.set(Args::profile_impact, 1.0f);
+        e.set(Args::iso_index, iso);
+        e.set(Args::iso_weight, std::exp(-2.0f * iso * iso));
+        e.set(Args::compression_enabled, true);
+        e.set(Args::compression_impact, 1.0f);
+        e.set(Args::compensate_paper, true);
+    };
+    for (auto _ : state) pass.process();
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFrameBytes));
+}
+BENCHMARK_CAPTURE(BM_FilmProfile, float_one_lut, false, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_FilmProfile, half_one_lut, true, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_FilmProfile, float_three_luts, false, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_FilmProfile, half_three_luts, true, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+TAMSOLEN_MEMCPY_BASELINE(BM_FrameMemcpy, kFrameBytes);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    tamsolen::bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto memcpy_time = reporter.times.find("BM_FrameMemcpy/real_time");
+    if (memcpy_time != reporter.times.end() && memcpy_time->second > 0) {
+        for (const auto& [name, time] : reporter.times)
+            if (name != memcpy_time->first)
+                std::printf("%s / memcpy time ratio: %.2f\n", name.c_str(), time / memcpy_time->second);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
