@@ -5,9 +5,11 @@
 // written texel lies. Reads past the border clamp to the edge.
 #include "metallib/arguments/fast_blur.h"
 
+#include <algorithm>
 #include <cmath>
 
-#include "metallib/kernel.h"
+#include "metallib/colour.h"
+#include "metallib/rows.h"
 
 using namespace tsln::kl;
 
@@ -24,6 +26,7 @@ struct Convolve2Line {
     // Along a row or a column of an input of the written size, two texel reads replace the
     // four of a bilinear sample.
     bool along_row, along_column;
+    bool whole_taps = false;
 
     explicit Convolve2Line(const Arguments& a)
         : source(a.texture(Args::source)),
@@ -35,6 +38,7 @@ struct Convolve2Line {
         const bool same_size = source.extent() == destination.extent();
         along_row = same_size && direction.x == 1.0f && direction.y == 0.0f;
         along_column = same_size && direction.x == 0.0f && direction.y == 1.0f;
+        whole_taps = (along_row || along_column) && make_taps();
     }
 
     Extent extent() const { return destination.extent(); }
@@ -51,7 +55,9 @@ struct Convolve2Line {
         const float4 a = Row ? source.read(i0, fixed, z) : source.read(fixed, i0, z);
         if (t == 0.0f) return a;
         const float4 b = Row ? source.read(i1, fixed, z) : source.read(fixed, i1, z);
-        return a + (b - a) * t;
+        // Each texel weighted by its nearness, as the row form's whole-texel taps weigh them: an
+        // infinite texel then gives an infinite sum in both forms.
+        return a * (1.0f - t) + b * t;
     }
 
     template <bool Row>
@@ -91,7 +97,128 @@ struct Convolve2Line {
             value = sampled(x, y);
         destination.write(value, x, y, z);
     }
+
+    // The row form, for lines of 32-bit or 16-bit float frames of the written size. Each pair's two
+    // filtered reads are the taps on the whole texels either side of its position, weighted by how
+    // near each lies, so a line is one convolution with whole-texel taps: offsets tap_first ..
+    // tap_first + tap_count - 1 with tap_weights. The sums run in another order than the per-texel
+    // body's, which agrees to rounding.
+    static constexpr int32_t kMaxTaps = 1024;
+    static constexpr uint32_t kBlock = 256;
+    int32_t tap_first = 0, tap_count = 0;
+    float tap_weights[kMaxTaps];
+    // The taps of non-zero weight: a texel no pair reads must not bring its NaN into the sum.
+    int32_t used_count = 0;
+    int32_t used_at[kMaxTaps];
+    float used_weights[kMaxTaps];
+
+    // Whole-texel taps from the pairs; false when a position is not a number or reaches too far.
+    bool make_taps() {
+        int32_t low = 0, high = 0;
+        for (int32_t j = 0; j < count; ++j) {
+            const float o = offsets[j];
+            if (!std::isfinite(o) || std::abs(o) >= float(kMaxTaps / 2 - 2)) return false;
+            low = std::min(low, int32_t(std::floor(-o)));
+            high = std::max(high, int32_t(std::floor(o)) + 1);
+        }
+        tap_first = low;
+        tap_count = high - low + 1;
+        std::fill(tap_weights, tap_weights + tap_count, 0.0f);
+        for (int32_t j = 0; j < count; ++j) {
+            for (const float p : {offsets[j], -offsets[j]}) {
+                const float base = std::floor(p), t = p - base;
+                const int32_t at = int32_t(base) - tap_first;
+                tap_weights[at] += weights[j] * (1.0f - t);
+                if (t != 0.0f) tap_weights[at + 1] += weights[j] * t;
+            }
+        }
+        for (int32_t k = 0; k < tap_count; ++k) {
+            if (tap_weights[k] == 0.0f) continue;
+            used_at[used_count] = k;
+            used_weights[used_count++] = tap_weights[k];
+        }
+        return true;
+    }
+
+    template <bool Hardware>
+    void row_along_row(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
+        const Format in = source.format(), out = destination.format();
+        const size_t step = texel_bytes(in), out_step = texel_bytes(out);
+        const std::byte* line = source.texel(0, y, z);
+        const int64_t last = int64_t(source.get_width()) - 1;
+        float4 texels[kBlock + kMaxTaps];
+        for (uint32_t begin = x_begin; begin < x_end; begin += kBlock) {
+            const uint32_t n = std::min(kBlock, x_end - begin);
+            // The texels the block's taps reach, the edge texel repeated past the borders.
+            for (int32_t i = 0; i < int32_t(n) + tap_count - 1; ++i) {
+                const int64_t at = std::clamp<int64_t>(int64_t(begin) + tap_first + i, 0, last);
+                texels[i] = colour::load_float_texel<Hardware>(in, line + size_t(at) * step);
+            }
+            std::byte* o = destination.texel(begin, y, z);
+            for (uint32_t i = 0; i < n; ++i, o += out_step) {
+                float4 sum{};
+                for (int32_t k = 0; k < used_count; ++k) sum += texels[i + used_at[k]] * used_weights[k];
+                colour::store_float_texel<Hardware>(out, o, sum);
+            }
+        }
+    }
+
+    // Along a column every tap is a whole row: the taps run outermost over a block of sums.
+    template <bool Hardware>
+    void row_along_column(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
+        const Format in = source.format(), out = destination.format();
+        const size_t step = texel_bytes(in), out_step = texel_bytes(out);
+        const int64_t last = int64_t(source.get_height()) - 1;
+        float4 sums[kBlock];
+        for (uint32_t begin = x_begin; begin < x_end; begin += kBlock) {
+            const uint32_t n = std::min(kBlock, x_end - begin);
+            std::fill(sums, sums + n, float4{});
+            for (int32_t k = 0; k < tap_count; ++k) {
+                const float w = tap_weights[k];
+                if (w == 0.0f) continue;
+                const int64_t row = std::clamp<int64_t>(int64_t(y) + tap_first + k, 0, last);
+                const std::byte* p = source.texel(begin, uint32_t(row), z);
+                for (uint32_t i = 0; i < n; ++i, p += step)
+                    sums[i] += colour::load_float_texel<Hardware>(in, p) * w;
+            }
+            std::byte* o = destination.texel(begin, y, z);
+            for (uint32_t i = 0; i < n; ++i, o += out_step)
+                colour::store_float_texel<Hardware>(out, o, sums[i]);
+        }
+    }
+
+    template <bool Hardware>
+    void float_row(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
+        if (along_row)
+            row_along_row<Hardware>(y, x_begin, x_end, z);
+        else
+            row_along_column<Hardware>(y, x_begin, x_end, z);
+    }
+#if defined(__x86_64__)
+    __attribute__((target("f16c"), flatten)) void float_row_f16c(uint32_t y, uint32_t x_begin, uint32_t x_end,
+                                                                 uint32_t z) const {
+        float_row<true>(y, x_begin, x_end, z);
+    }
+#else
+    void float_row_f16c(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
+        float_row<false>(y, x_begin, x_end, z);
+    }
+#endif
+
+    void row(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
+        // A 2D source is read at slice 0 whatever z is, as read() reads it.
+        if (whole_taps && (along_row || along_column) && colour::is_float_format(source.format()) &&
+            colour::is_float_format(destination.format()) && source.get_depth() == 1 &&
+            destination.get_depth() == 1) {
+            if (processor::has_f16c())
+                float_row_f16c(y, x_begin, x_end, z);
+            else
+                float_row<false>(y, x_begin, x_end, z);
+            return;
+        }
+        for (uint32_t x = x_begin; x < x_end; ++x) (*this)(x, y, z);
+    }
 };
-TSLN_KERNEL(Convolve2Line);
+TSLN_ROW_KERNEL(Convolve2Line);
 
 }  // namespace

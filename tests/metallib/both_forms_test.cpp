@@ -31,6 +31,7 @@
 #include "metallib/arguments/convolution.h"
 #include "metallib/arguments/edges.h"
 #include "metallib/arguments/false_colors.h"
+#include "metallib/arguments/fast_blur.h"
 #include "metallib/arguments/film_compression.h"
 #include "metallib/arguments/film_expand.h"
 #include "metallib/arguments/film_print.h"
@@ -403,6 +404,22 @@ Case film_profile(size_t luts, Format format, bool compression, float iso_index,
             }};
 }
 
+// The fast blur's line pass along `direction`, with pairs whose offsets reach past the borders of
+// a small frame and fall between texels and on them.
+Case fast_blur_line(math::float2 direction) {
+    return {args::Convolve2Line::name, [=](Trial& r) {
+                using A = args::Convolve2Line;
+                const auto weights = r.buffer({0.3f, 0.15f, 0.04f, 0.01f});
+                const auto offsets = r.buffer({0.25f, 2.6f, 4.0f, 40.5f});
+                image<A>([&](CommandEncoder& e) {
+                    e.set(A::weights, weights);
+                    e.set(A::offsets, offsets);
+                    e.set(A::count, int32_t(4));
+                    e.set(A::direction, direction);
+                }).run(r);
+            }};
+}
+
 // Every function of the library with a row form, one row each.
 const std::vector<Case>& functions() {
     static const std::vector<Case> all = {
@@ -555,6 +572,8 @@ const std::vector<Case>& functions() {
         ca_overlay(true),
         ca_correction(0),
         ca_correction(3),
+        fast_blur_line({1.0f, 0.0f}),
+        fast_blur_line({0.0f, 1.0f}),
         convolution<args::ConvolveHorizontal>({0.1f, 0.2f, 0.4f, 0.2f, 0.1f}, 0),
         convolution<args::ConvolveVertical>({0.25f, 0.5f, 0.125f, 0.125f}, 1),
         convolution<args::ConvolveHorizontal>({0.3f, -0.1f, 0.2f, 0.25f, 0.05f, 0.3f}, 0),
