@@ -3,8 +3,8 @@
 // 32-bit and 16-bit float textures, at widths off the vector lanes. The two must agree within the
 // 16-bit step, NaN where NaN.
 //
-// A new function with a row form adds one row to kFunctions below; the coverage test fails until it
-// has one.
+// A new function with a row form adds one row to functions() below (image<args::X>(bind) for one of
+// an image pass's shape); the coverage test fails until it has one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
