@@ -333,6 +333,22 @@ TEST_P(FilmProfileStore, TheSelectorListsTheStoreWithItsDefault) {
     }
 }
 
+TEST_P(FilmProfileStore, TheChosenProfileStaysChosenAcrossARefill) {
+    fill_store();
+    open();
+    choose("Kodak Vision3 500T");
+    // After the profile fetcher the selector is filled again.
+    instance_->press("filmDownloadButton");
+    EXPECT_EQ(options(),
+              (std::vector<std::string>{"Fuji Eterna 500", "Kodak Vision3 250D", "Kodak Vision3 500T"}));
+    if (GetParam().level_1_4) {
+        EXPECT_EQ(instance_->value("profileList").at(0), 2);
+    } else {
+        EXPECT_EQ(instance_->text("profileList"), "kodak-vision3-500t");
+    }
+    EXPECT_LE(worst(render(), source_floats()), 2.0f * kSixteenBitStep);
+}
+
 TEST_P(FilmProfileStore, AFilmProfileFromTheStoreChangesThePicture) {
     fill_store();
     open();
