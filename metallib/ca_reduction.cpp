@@ -111,6 +111,64 @@ TSLN_ROW_KERNEL(CAReductionOverlay);
 // Below this luminance the local average holds no colour to take.
 constexpr float kDarkAverage = 1e-6f;
 
+// Linear samples of a 2D float texture along one row of a grid of another size, the same values
+// as Texture::read_for gives: the two rows and the vertical weight are found once for the row.
+class RowSampler {
+  public:
+    RowSampler(const Texture& t, const Extent& grid, uint32_t y)
+        : half_(t.format() == Format::RGBA16Float),
+          same_size_(t.extent() == grid),
+          one_row_(t.get_height() == 1),
+          width_(t.get_width()),
+          grid_width_(float(grid.width)) {
+        if (same_size_) {
+            row0_ = row1_ = t.texel(0, y);
+            return;
+        }
+        const Tap v = tap((float(y) + 0.5f) / float(grid.height), t.get_height());
+        row0_ = t.texel(0, v.i0);
+        row1_ = t.texel(0, v.i1);
+        ty_ = v.t;
+    }
+    // Float textures of one slice: what the sampler reads.
+    static bool fits(const Texture& t) { return detail::is_float_frame(t.format()) && t.get_depth() == 1; }
+
+    float4 at(uint32_t x) const {
+        if (same_size_) return load(row0_, x);
+        const Tap u = tap((float(x) + 0.5f) / grid_width_, width_);
+        const float4 top = lerp(load(row0_, u.i0), load(row0_, u.i1), u.t);
+        if (one_row_) return top;
+        return lerp(top, lerp(load(row1_, u.i0), load(row1_, u.i1), u.t), ty_);
+    }
+
+  private:
+    struct Tap {
+        uint32_t i0, i1;
+        float t;
+    };
+    // As Texture's own: clamped to the edge, non-finite coordinates on the first texel.
+    static Tap tap(float u, uint32_t size) {
+        const float x = std::clamp((std::isfinite(u) ? u : 0.0f) * float(size) - 0.5f, 0.0f, float(size - 1));
+        const float base = std::floor(x);
+        const auto i0 = uint32_t(base);
+        return {i0, std::min(i0 + 1, size - 1), x - base};
+    }
+    // mix() written out, so that it stays in registers.
+    static float4 lerp(const float4& a, const float4& b, float t) {
+        return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t};
+    }
+    float4 load(const std::byte* row, uint32_t i) const {
+        return detail::load_row_texel(row + size_t(i) * (half_ ? 8 : 16), half_);
+    }
+
+    bool half_, same_size_, one_row_;
+    uint32_t width_;
+    float grid_width_;
+    const std::byte* row0_ = nullptr;
+    const std::byte* row1_ = nullptr;
+    float ty_ = 0.0f;
+};
+
 struct CAReduction {
     using Args = args::CAReduction;
     Texture source, destination, mask, average;
@@ -123,32 +181,45 @@ struct CAReduction {
 
     Extent extent() const { return destination.extent(); }
 
-    float4 corrected(const float4& picture, uint32_t x, uint32_t y, uint32_t z) const {
-        const Extent grid = extent();
-        const float m = mask.read_for(grid, x, y, z).x;
+    // The texel from its mask value and the local average, which is asked for only where the mask
+    // is above 0.
+    template <class Average>
+    static float4 corrected(const float4& picture, float m, const Average& local_average) {
         if (!(m > 0.0f)) return picture;
-        const float own = colour::luminance(picture.xyz());
-        const float4 local = average.read_for(grid, x, y, z);
-        const float around = colour::luminance(local.xyz());
-        if (!(own > 0.0f) || !(around > kDarkAverage)) return picture;
-        const float3 target = local.xyz() * (own / around);
-        const float3 rgb = picture.xyz() + (target - picture.xyz()) * std::min(m, 1.0f);
-        return finite(rgb) ? colour::with_rgb(picture, rgb) : picture;
+        // Written out lane by lane, so that nothing leaves the registers on the way.
+        const float own = 0.2126f * picture.x + 0.7152f * picture.y + 0.0722f * picture.z;
+        if (!(own > 0.0f)) return picture;
+        const float4 local = local_average();
+        const float around = 0.2126f * local.x + 0.7152f * local.y + 0.0722f * local.z;
+        if (!(around > kDarkAverage)) return picture;
+        const float gain = own / around, k = std::min(m, 1.0f);
+        const float r = picture.x + (local.x * gain - picture.x) * k;
+        const float g = picture.y + (local.y * gain - picture.y) * k;
+        const float b = picture.z + (local.z * gain - picture.z) * k;
+        if (!std::isfinite(r) || !std::isfinite(g) || !std::isfinite(b)) return picture;
+        return {r, g, b, picture.w};
     }
 
     void operator()(uint32_t x, uint32_t y, uint32_t z) const {
-        destination.write(corrected(source.read_for(extent(), x, y, z), x, y, z), x, y, z);
+        const Extent grid = extent();
+        const float4 picture = source.read_for(grid, x, y, z);
+        const float m = mask.read_for(grid, x, y, z).x;
+        destination.write(corrected(picture, m, [&] { return average.read_for(grid, x, y, z); }), x, y, z);
     }
 
     void row(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
-        if (source.extent() != extent() || !float_frames(source, destination)) {
+        if (source.extent() != extent() || !float_frames(source, destination) || !RowSampler::fits(mask) ||
+            !RowSampler::fits(average)) {
             for (uint32_t x = x_begin; x < x_end; ++x) (*this)(x, y, z);
             return;
         }
+        const RowSampler masks(mask, extent(), y), averages(average, extent(), y);
         const bool half_out = destination.format() == Format::RGBA16Float;
-        for (uint32_t x = x_begin; x < x_end; ++x)
-            detail::store_row_texel(destination.texel(x, y, z),
-                                    corrected(row_texel(source, x, y, z), x, y, z), half_out);
+        for (uint32_t x = x_begin; x < x_end; ++x) {
+            const float4 picture = row_texel(source, x, y, z);
+            const float4 out = corrected(picture, masks.at(x).x, [&] { return averages.at(x); });
+            detail::store_row_texel(destination.texel(x, y, z), out, half_out);
+        }
     }
 };
 TSLN_ROW_KERNEL(CAReduction);
