@@ -1,8 +1,8 @@
 #pragma once
 
 // Colour helpers of the per-pixel film-look functions: luminance, per-pixel mapping of a frame and
-// its row form (PerPixel), and the fourth-root shaper through which the print LUT covers
-// scene-linear values with fine steps in the shadows.
+// its row form (PerPixel), and the fourth-root shaper through which the print LUT covers the working
+// space's values with fine steps in the shadows.
 
 #include <algorithm>
 #include <cmath>
@@ -187,9 +187,11 @@ inline float smoothstep(float edge0, float edge1, float v) {
     return t * t * (3.0f - 2.0f * t);
 }
 
-// The print LUT's domain: lattice coordinate u stands for the linear value kShaperTop × u⁴, so
-// [0, kShaperTop] is covered and a third of the lattice lies below mid-grey.
-inline constexpr float kShaperTop = 16.0f;
+// The print LUT's domain: lattice coordinate u stands for the working-space value kShaperTop × u⁴,
+// so [0, kShaperTop] is covered with fine steps in the shadows. The top puts mid-grey (18 % linear,
+// 0.18^(1 / 2.2) encoded) on the point u = 26 / 64 of a 65-point lattice, so that a print which
+// holds mid-grey holds it exactly.
+inline constexpr float kShaperTop = 16.838911f;
 
 inline float shaper_encode(float linear) {
     return std::sqrt(std::sqrt(std::max(linear, 0.0f) * (1.0f / kShaperTop)));

@@ -1,17 +1,41 @@
 // The film print: a 3D LUT baked from the print settings ("kernel_film_print_lut") and applied to
 // every pixel ("kernel_film_print").
 //
-// The LUT's lattice lies in the fourth-root shaper of colour.h, so it covers scene-linear values up
-// to the shaper's top with fine steps in the shadows. Every setting is neutral at 0 (and the range
-// limiter off), and then the baked LUT is the identity lattice itself: a strength above 0 with
-// settings close to neutral (film breath at the start of its curve) gives back the picture.
+// The picture comes in the working space: linear light under a pure 2.2 power, mirrored below zero.
+// The LUT's lattice lies in the fourth-root shaper of colour.h over those encoded values, with
+// mid-grey on a lattice point. The bake undoes the 2.2 power, prints in linear light and encodes
+// again. Every setting is neutral at 0 (and the range limiter off), and then the baked LUT is the
+// identity lattice itself; each setting moves the print away from it continuously, so a strength
+// above 0 with settings close to neutral (film breath at the start of its curve) gives back the
+// picture.
 //
-// The print, in order: exposure in stops (printer light); tonal contrast, a gamma about mid-grey of
-// 2^(2 × contrast); colour density, which moves colours away from their grey and darkens them with
-// their saturation as denser dyes do (or the reverse); and the analogue range limiter, which rolls
-// the highlights off towards paper white and keeps the blacks above the print's maximum density.
-// The apply is told whether the limiter is on, so that levels above the LUT's domain stay at paper
-// white too.
+// The print, in order:
+// - Exposure: printer light in stops on linear light; +1 doubles the light (encoded mid-grey
+//   0.46 -> 0.63). It comes before the curve, so exposing up carries the highlights into the
+//   shoulder.
+// - Tonal contrast, per channel: the slope s = 2^(2 x contrast) of the print's curve in log
+//   exposure at mid-grey (18 % linear), which stays where it is. Above neutral the curve is an S
+//   with a shoulder that holds paper white and rolls off what lies above it, and a toe that holds
+//   print black and rolls the deeper shadows into it: on each side of mid-grey, in stops over that
+//   side's range t (t = 1 at paper white or at print black), y = s t / (1 + (s - 1) t). Both bends
+//   grow with s and vanish at s = 1; the slope is s at mid-grey and 1/s at paper white and print
+//   black, and the highlights above paper white stay in order below their own level. Below neutral
+//   the curve is the straight line of slope s: a flatter print, lighter blacks and greyer whites.
+//   Every slope above 0 gives a monotonic curve.
+// - Colour density: denser dyes raise each channel's density against the least dense one (its
+//   ratio to the brightest channel to the power 1 + density) and darken the colour with its
+//   saturation; thinner dyes mix the colour towards its grey and lighten it with its saturation,
+//   never above its brightest channel. Neutrals do not move, and no channel falls below zero.
+// - The analogue range limiter: the print's own range. Levels above 0.6 roll off towards paper
+//   white, and nothing falls below print black. The apply is told whether
+//   the limiter is on, so that levels above the LUT's domain stay at paper white too.
+//
+// The state's print density is the print's maximum density: print black lies 10^-density below
+// paper white (1e-4, about 13.3 stops, at 4.0; read within 1 to 8). The contrast's toe holds it and
+// the limiter's floor lies there. The print exposure model numbers the print's response to exposure;
+// 200 is the print described here, whose slope at mid-grey reaches 2.00 at the top of the contrast
+// slider (+50) and 0.50 at its foot. It is the only model: every number prints as 200 does.
+#include <array>
 #include <cstring>
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -27,73 +51,158 @@ using namespace tsln::kl;
 
 namespace {
 
+constexpr float kWorkingGamma = 2.2f;
 constexpr float kMidGrey = 0.18f;
-constexpr float kDensityDarkening = 0.5f;  // stops at full density and full saturation
 constexpr float kPaperWhite = 1.0f;
 constexpr float kShoulderStart = 0.6f;
+constexpr float kDensityDarkening = 0.5f;  // stops at full density and full saturation
+// The settings are read within bounds that keep the maths finite.
+constexpr float kMaxExposure = 64.0f;  // stops
+constexpr float kMaxContrast = 16.0f;  // normalised: slopes from 2^-32 to 2^32
+constexpr float kMaxColourDensity = 4.0f;
+constexpr float kMinPrintDensity = 1.0f, kMaxPrintDensity = 8.0f, kNewPrintDensity = 4.0f;
 
-// The exposure model numbers of the state; every model reads the exposure as printer light in stops.
+float finite_within(float v, float low, float high, float otherwise) {
+    return std::isfinite(v) ? std::clamp(v, low, high) : otherwise;
+}
+
+float working_decode(float v) {
+    return v > 0.0f ? std::pow(v, kWorkingGamma) : 0.0f;
+}
+float working_encode(float v) {
+    return v > 0.0f ? std::pow(v, 1.0f / kWorkingGamma) : 0.0f;
+}
+
 struct Print {
-    float gain;
-    float gamma;
-    float color_density;
-    bool range_limiter;
-    float black_floor;
+    float gain = 1.0f;   // printer light
+    float slope = 1.0f;  // of the curve at mid-grey, in log exposure
+    float color_density = 0.0f;
+    bool range_limiter = false;
+    float black = 1e-4f;                                       // print black, linear
+    float shoulder_stops = std::log2(kPaperWhite / kMidGrey);  // mid-grey to paper white
+    float toe_stops = 0.0f;                                    // mid-grey to print black
 
-    float contrast(float v) const {
-        if (gamma == 1.0f || !(v > 0.0f)) return v;
-        return kMidGrey * std::pow(v / kMidGrey, gamma);
+    Print(float exposure, float contrast, float density, float print_density, bool limiter)
+        : gain(std::exp2(finite_within(exposure, -kMaxExposure, kMaxExposure, 0.0f))),
+          slope(std::exp2(2.0f * finite_within(contrast, -kMaxContrast, kMaxContrast, 0.0f))),
+          color_density(finite_within(density, -1.0f, kMaxColourDensity, 0.0f)),
+          range_limiter(limiter),
+          black(std::pow(
+              10.0f, -finite_within(print_density, kMinPrintDensity, kMaxPrintDensity, kNewPrintDensity))),
+          toe_stops(std::log2(kMidGrey / black)) {}
+
+    bool neutral() const { return gain == 1.0f && slope == 1.0f && color_density == 0.0f && !range_limiter; }
+    bool tone_neutral() const { return gain == 1.0f && slope == 1.0f; }
+
+    // One side of the S, t stops over the side's range: s t / (1 + (s − 1) t), written so that an
+    // infinite t gives its limit s / (s − 1).
+    float bend(float t) const { return t > 0.0f ? slope / (1.0f / t + (slope - 1.0f)) : 0.0f; }
+
+    // Exposure and contrast of one channel's linear light.
+    float tone(float linear) const {
+        const float v = linear * gain;
+        if (tone_neutral()) return v;
+        const float stops = v > 0.0f ? std::log2(v / kMidGrey) : -INFINITY;
+        if (!(slope > 1.0f)) return kMidGrey * std::exp2(slope * stops);
+        const float y = stops >= 0.0f ? shoulder_stops * bend(stops / shoulder_stops)
+                                      : -toe_stops * bend(-stops / toe_stops);
+        return kMidGrey * std::exp2(y);
     }
-    static float shoulder(float v) {
-        if (!(v > kShoulderStart)) return v;
-        const float room = kPaperWhite - kShoulderStart;
-        return kShoulderStart + room * (1.0f - std::exp(-(v - kShoulderStart) / room));
+
+    float3 dyes(float3 c) const {
+        if (color_density == 0.0f) return c;
+        const float top = colour::max3(c);
+        if (!(top > 0.0f)) return c;
+        if (color_density > 0.0f) {
+            const float power = 1.0f + color_density;
+            c = {top * std::pow(c.x / top, power), top * std::pow(c.y / top, power),
+                 top * std::pow(c.z / top, power)};
+            const float saturation = std::clamp((top - colour::min3(c)) / top, 0.0f, 1.0f);
+            return c * std::exp2(-kDensityDarkening * color_density * saturation);
+        }
+        const float l = colour::luminance(c);
+        c = float3{l, l, l} + (c - float3{l, l, l}) * (1.0f + color_density);
+        const float paler_top = colour::max3(c);
+        if (!(paler_top > 0.0f)) return c;
+        const float saturation = std::clamp((paler_top - colour::min3(c)) / paler_top, 0.0f, 1.0f);
+        return c * std::min(std::exp2(-kDensityDarkening * color_density * saturation), top / paler_top);
     }
-    float3 operator()(float3 c) const {
-        c = c * gain;
-        c = {contrast(c.x), contrast(c.y), contrast(c.z)};
-        if (color_density != 0.0f) {
-            const float l = colour::luminance(c);
-            c = float3{l, l, l} + (c - float3{l, l, l}) * (1.0f + color_density);
-            const float top = colour::max3(c);
-            const float saturation =
-                top > 1e-6f ? std::clamp((top - colour::min3(c)) / top, 0.0f, 1.0f) : 0.0f;
-            c = c * std::exp2(-kDensityDarkening * color_density * saturation);
+
+    float limit(float v) const {
+        if (v > kShoulderStart) {
+            const float room = kPaperWhite - kShoulderStart;
+            v = kShoulderStart + room * (1.0f - std::exp(-(v - kShoulderStart) / room));
         }
-        if (range_limiter) {
-            c = {shoulder(c.x), shoulder(c.y), shoulder(c.z)};
-            c = {std::max(c.x, black_floor), std::max(c.y, black_floor), std::max(c.z, black_floor)};
-        }
-        return c;
+        return std::max(v, black);
+    }
+
+    // The lattice value of a printed level; with the limiter never past paper white, rounding
+    // included.
+    float finish(float v) const {
+        if (!range_limiter) return colour::shaper_encode(working_encode(v));
+        return std::min(colour::shaper_encode(working_encode(limit(v))), white);
+    }
+    // The largest lattice value that stands for no more than paper white.
+    float white = paper_white_on_the_lattice();
+    static float paper_white_on_the_lattice() {
+        float u = colour::shaper_encode(kPaperWhite);
+        while (colour::shaper_decode(u) > kPaperWhite) u = std::nextafter(u, 0.0f);
+        return u;
     }
 };
 
 struct FilmPrintLut {
     using Args = args::FilmPrintLut;
+    static constexpr uint32_t kMaxTable = 257;
     Texture identity, lut;
     Print print;
-    bool neutral;
+    // Along one axis of a lattice of up to kMaxTable points: each point's linear light after the
+    // tone, and, when no colour density mixes the channels, its finished lattice value.
+    uint32_t points = 0;
+    std::array<float, kMaxTable> toned{}, finished{};
+
     explicit FilmPrintLut(const Arguments& a)
         : identity(a.texture(Args::identity)),
           lut(a.texture(Args::print_lut)),
-          print{std::exp2(a.value(Args::exposure)), std::exp2(2.0f * a.value(Args::tonal_contrast)),
-                a.value(Args::color_density), a.value(Args::film_emulation),
-                std::pow(10.0f, -std::max(a.value(Args::print_density), 0.0f))},
-          neutral(print.gain == 1.0f && print.gamma == 1.0f && print.color_density == 0.0f &&
-                  !print.range_limiter) {
+          print(a.value(Args::exposure), a.value(Args::tonal_contrast), a.value(Args::color_density),
+                a.value(Args::print_density), a.value(Args::film_emulation)) {
         (void)a.value(Args::print_model);
+        const uint32_t n = identity.get_width();
+        if (print.neutral() || n < 2 || n > kMaxTable) return;
+        points = n;
+        for (uint32_t i = 0; i < n; ++i) {
+            toned[i] = channel_tone(float(i) / float(n - 1));
+            finished[i] = print.finish(toned[i]);
+        }
     }
     Extent extent() const { return lut.extent(); }
+
+    float channel_tone(float u) const { return print.tone(working_decode(colour::shaper_decode(u))); }
+
+    // The lattice point of an identity entry, or −1 when the entry lies between points.
+    int point_of(float u) const {
+        if (!points || !(u >= 0.0f && u <= 1.0f)) return -1;
+        const float p = u * float(points - 1);
+        const float i = std::nearbyint(p);
+        return std::abs(p - i) <= 1e-4f ? int(i) : -1;
+    }
+
     void operator()(uint32_t x, uint32_t y, uint32_t z) const {
         const float4 entry = identity.read(x, y, z);
-        if (neutral) return lut.write(entry, x, y, z);
-        const float3 u = entry.xyz();
-        const float3 linear{colour::shaper_decode(u.x), colour::shaper_decode(u.y),
-                            colour::shaper_decode(u.z)};
-        const float3 p = print(linear);
-        lut.write(
-            {colour::shaper_encode(p.x), colour::shaper_encode(p.y), colour::shaper_encode(p.z), entry.w}, x,
-            y, z);
+        if (print.neutral()) return lut.write(entry, x, y, z);
+        const int i[3] = {point_of(entry.x), point_of(entry.y), point_of(entry.z)};
+        const float u[3] = {entry.x, entry.y, entry.z};
+        float3 c;
+        float* channel[3] = {&c.x, &c.y, &c.z};
+        for (int k = 0; k < 3; ++k) *channel[k] = i[k] >= 0 ? toned[size_t(i[k])] : channel_tone(u[k]);
+        if (print.color_density == 0.0f) {
+            float out[3];
+            for (int k = 0; k < 3; ++k)
+                out[k] = i[k] >= 0 ? finished[size_t(i[k])] : print.finish(*channel[k]);
+            return lut.write({out[0], out[1], out[2], entry.w}, x, y, z);
+        }
+        c = print.dyes(c);
+        lut.write({print.finish(c.x), print.finish(c.y), print.finish(c.z), entry.w}, x, y, z);
     }
 };
 TSLN_KERNEL(FilmPrintLut);

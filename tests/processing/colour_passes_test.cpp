@@ -195,8 +195,9 @@ const std::vector<Direction> direction_cases() {
          down, any, up, any, any, any},
         {"print colour density down", maker<FilmPrintKernel>(),
          [](State& s) { s.print.color_density.value = -60; }, any, any, down, any, any, any},
+        // The picture's blue stays below the limiter's shoulder but for a few texels.
         {"analogue range limiter", maker<FilmPrintKernel>(),
-         [](State& s) { s.print.print_film_emulation = true; }, down, down, any, down, down, down},
+         [](State& s) { s.print.print_film_emulation = true; }, down, down, any, down, down, any},
     };
 }
 

@@ -2,6 +2,7 @@
 // chain and when each runs.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -93,7 +94,7 @@ TEST_F(FilmColourRows, OutputBlendMixesWithTheFilmsSource) {
     State s = shipped();
     s.output.present = true;
     s.output.opacity.value = 0;
-    s.print.exposure = 1;  // the print doubles the picture, the blend gives the frame back
+    s.print.exposure = 1;  // the print doubles the light, the blend gives the frame back
     auto source = frame(grey_card(0.2f));
     auto destination = frame(grey_card(0));
     processor::Film film(q(), s, false, nullptr, nullptr, {}, false, kLibrary);
@@ -106,7 +107,8 @@ TEST_F(FilmColourRows, OutputBlendMixesWithTheFilmsSource) {
     full.set_source(source);
     full.set_destination(destination);
     full.process();
-    EXPECT_NEAR(contents(destination)[0], 0.4f, 0.4f * 0.01f);
+    const float one_stop_up = 0.2f * std::exp2(1.0f / 2.2f);  // on the working space's 2.2 encoding
+    EXPECT_NEAR(contents(destination)[0], one_stop_up, one_stop_up * 0.01f);
 }
 
 }  // namespace
