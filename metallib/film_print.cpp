@@ -10,25 +10,29 @@
 // picture.
 //
 // The print, in order:
-// - Exposure: printer light in stops on linear light; +1 doubles the light (encoded mid-grey
-//   0.46 -> 0.63). It comes before the curve, so exposing up carries the highlights into the
-//   shoulder.
-// - Tonal contrast, per channel: the slope s = 2^(2 x contrast) of the print's curve in log
-//   exposure at mid-grey (18 % linear), which stays where it is. Above neutral the curve is an S
-//   with a shoulder that holds paper white and rolls off what lies above it, and a toe that holds
-//   print black and rolls the deeper shadows into it: on each side of mid-grey, in stops over that
-//   side's range t (t = 1 at paper white or at print black), y = s t / (1 + (s - 1) t). Both bends
-//   grow with s and vanish at s = 1; the slope is s at mid-grey and 1/s at paper white and print
-//   black, and the highlights above paper white stay in order below their own level. Below neutral
-//   the curve is the straight line of slope s: a flatter print, lighter blacks and greyer whites.
-//   Every slope above 0 gives a monotonic curve.
+// - Exposure and tonal contrast, per channel, as one curve in log exposure about mid-grey (18 %
+//   linear). Exposure is printer light in stops: it moves mid-grey and everything below it by
+//   that many stops (+1 doubles the light: encoded mid-grey 0.46 -> 0.63). Contrast is the curve's
+//   slope s = 2^(2 x contrast) at mid-grey, which stays put. On each side of mid-grey the curve is
+//   a bend y = a t / (1 + (a - 1) t) over that side's range t (t = 1 at paper white or at print
+//   black), or the straight line of slope s where a would be 1 or less:
+//   - the shoulder holds paper white wherever the straight line would pass it (contrast up, or a
+//     lighter print): a = s x range / room, the room running from the exposed mid-grey up to
+//     paper white (at least a stop: a print exposed further up takes paper white along). A darker
+//     print brings paper white down with the rest, and the shoulder bends by the contrast alone;
+//   - the toe holds print black, moved by the exposure, and bends by the contrast alone (a = s).
+//   So both bends grow with the contrast, the shoulder with a lighter print too, and both vanish
+//   at neutral. The slope is s at mid-grey and falls towards paper white; levels above paper
+//   white keep their order and, under a shoulder, roll off below their own level. Below neutral
+//   contrast the toe is the straight line: a flatter print, lighter blacks and greyer whites.
+//   Every setting gives a monotonic curve.
 // - Colour density: denser dyes raise each channel's density against the least dense one (its
 //   ratio to the brightest channel to the power 1 + density) and darken the colour with its
 //   saturation; thinner dyes mix the colour towards its grey and lighten it with its saturation,
 //   never above its brightest channel. Neutrals do not move, and no channel falls below zero.
 // - The analogue range limiter: the print's own range. Levels above 0.6 roll off towards paper
-//   white, and nothing falls below print black. The apply is told whether
-//   the limiter is on, so that levels above the LUT's domain stay at paper white too.
+//   white, and nothing falls below print black. The apply is told whether the limiter is on, so
+//   that levels above the LUT's domain stay at paper white too.
 //
 // The state's print density is the print's maximum density: print black lies 10^-density below
 // paper white (1e-4, about 13.3 stops, at 4.0; read within 1 to 8). The contrast's toe holds it and
@@ -54,7 +58,8 @@ namespace {
 constexpr float kWorkingGamma = 2.2f;
 constexpr float kMidGrey = 0.18f;
 constexpr float kPaperWhite = 1.0f;
-constexpr float kShoulderStart = 0.6f;
+constexpr float kShoulderStart = 0.6f;     // of the range limiter
+constexpr float kShoulderRoom = 1.0f;      // stops
 constexpr float kDensityDarkening = 0.5f;  // stops at full density and full saturation
 // The settings are read within bounds that keep the maths finite.
 constexpr float kMaxExposure = 64.0f;  // stops
@@ -74,38 +79,55 @@ float working_encode(float v) {
 }
 
 struct Print {
-    float gain = 1.0f;   // printer light
-    float slope = 1.0f;  // of the curve at mid-grey, in log exposure
+    float exposure = 0.0f;  // printer light, stops
+    float slope = 1.0f;     // of the curve at mid-grey, in log exposure
     float color_density = 0.0f;
     bool range_limiter = false;
-    float black = 1e-4f;                                       // print black, linear
-    float shoulder_stops = std::log2(kPaperWhite / kMidGrey);  // mid-grey to paper white
-    float toe_stops = 0.0f;                                    // mid-grey to print black
+    float black = 1e-4f;  // print black, linear
+    // Each side of mid-grey, in stops: its range up to paper white or down to print black, and the
+    // bend of its half of the S (1: a straight line). The shoulder keeps at least kShoulderRoom
+    // stops above the exposed mid-grey.
+    float shoulder_stops = std::log2(kPaperWhite / kMidGrey);
+    float toe_stops = 0.0f;
+    float shoulder_height = 0.0f, shoulder_bend = 1.0f;
 
-    Print(float exposure, float contrast, float density, float print_density, bool limiter)
-        : gain(std::exp2(finite_within(exposure, -kMaxExposure, kMaxExposure, 0.0f))),
+    Print(float exposure_stops, float contrast, float density, float print_density, bool limiter)
+        : exposure(finite_within(exposure_stops, -kMaxExposure, kMaxExposure, 0.0f)),
           slope(std::exp2(2.0f * finite_within(contrast, -kMaxContrast, kMaxContrast, 0.0f))),
           color_density(finite_within(density, -1.0f, kMaxColourDensity, 0.0f)),
           range_limiter(limiter),
           black(std::pow(
               10.0f, -finite_within(print_density, kMinPrintDensity, kMaxPrintDensity, kNewPrintDensity))),
-          toe_stops(std::log2(kMidGrey / black)) {}
+          toe_stops(std::log2(kMidGrey / black)) {
+        // Printed darker, paper white comes down with the rest; printed lighter, it stays where it
+        // is while there is room for the shoulder below it.
+        const float white =
+            exposure <= 0.0f ? shoulder_stops + exposure : std::max(shoulder_stops, exposure + kShoulderRoom);
+        shoulder_height = white - exposure;
+        shoulder_bend = slope * shoulder_stops / shoulder_height;
+    }
 
-    bool neutral() const { return gain == 1.0f && slope == 1.0f && color_density == 0.0f && !range_limiter; }
-    bool tone_neutral() const { return gain == 1.0f && slope == 1.0f; }
+    bool neutral() const {
+        return exposure == 0.0f && slope == 1.0f && color_density == 0.0f && !range_limiter;
+    }
+    bool tone_neutral() const { return exposure == 0.0f && slope == 1.0f; }
 
-    // One side of the S, t stops over the side's range: s t / (1 + (s − 1) t), written so that an
-    // infinite t gives its limit s / (s − 1).
-    float bend(float t) const { return t > 0.0f ? slope / (1.0f / t + (slope - 1.0f)) : 0.0f; }
+    // Half of the S, t over the side's range: a t / (1 + (a − 1) t), written so that an infinite t
+    // gives its limit a / (a − 1).
+    static float bend(float a, float t) { return t > 0.0f ? a / (1.0f / t + (a - 1.0f)) : 0.0f; }
 
     // Exposure and contrast of one channel's linear light.
     float tone(float linear) const {
-        const float v = linear * gain;
-        if (tone_neutral()) return v;
-        const float stops = v > 0.0f ? std::log2(v / kMidGrey) : -INFINITY;
-        if (!(slope > 1.0f)) return kMidGrey * std::exp2(slope * stops);
-        const float y = stops >= 0.0f ? shoulder_stops * bend(stops / shoulder_stops)
-                                      : -toe_stops * bend(-stops / toe_stops);
+        if (tone_neutral()) return linear;
+        const float stops = linear > 0.0f ? std::log2(linear / kMidGrey) : -INFINITY;
+        float y;
+        if (stops >= 0.0f)
+            y = shoulder_bend > 1.0f
+                    ? exposure + shoulder_height * bend(shoulder_bend, stops / shoulder_stops)
+                    : exposure + slope * stops;
+        else
+            y = slope > 1.0f ? exposure - toe_stops * bend(slope, -stops / toe_stops)
+                             : exposure + slope * stops;
         return kMidGrey * std::exp2(y);
     }
 

@@ -201,7 +201,8 @@ TEST_F(FilmPrintRender, PrintCorrectionsReachThePicture) {
     const Image source = card(0.18f);
     const double neutral = mean_of(render(source));
     instance_->set_value("printCorrectionExposure", {1});
-    EXPECT_NEAR(mean_of(render(source)), 0.36, 0.36 * 0.01);
+    const double one_stop_up = 0.18 * std::exp2(1.0 / 2.2);  // of the light under the 2.2 encoding
+    EXPECT_NEAR(mean_of(render(source)), one_stop_up, one_stop_up * 0.01);
     instance_->set_value("printCorrectionExposure", {0});
     instance_->set_value("printCorrectionSaturation", {0});
     instance_->set_value("slideColorHeadYellow", {50});

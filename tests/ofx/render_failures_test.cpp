@@ -4,6 +4,7 @@
 // bundle whose kernel library is damaged or missing.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -197,7 +198,8 @@ TEST_P(FailingRender, ReturnsItsStatusAfterItsMessageAndWritesNoGoodFrame) {
         case Output::good:
             EXPECT_FALSE(untouched());
             EXPECT_FALSE(written());
-            EXPECT_NEAR(instance_->output().pixel(3, 2)[0], 0.5f, 0.5f * 0.01f);  // 0.25, a stop up
+            // 0.25, a stop of light up under the 2.2 encoding
+            EXPECT_NEAR(instance_->output().pixel(3, 2)[0], 0.25f * std::exp2(1.0f / 2.2f), 0.005f);
             break;
         case Output::untouched:
             EXPECT_TRUE(untouched());

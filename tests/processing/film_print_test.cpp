@@ -99,30 +99,51 @@ float encoded(float linear) {
 // One stop on an encoded value.
 const float kStopGain = std::exp2(1.0f / 2.2f);
 
-// A print one stop up doubles the light, above the LUT's domain and below 0 as well.
-TEST_F(FilmPrintTest, ExposureIsAGainOverTheWholeRange) {
-    State state;
-    state.print.exposure = 1.0f;
-    std::vector<float> picture = grey_card(0.18f);
-    picture[0] = 40.0f;   // above the LUT's domain
-    picture[1] = -0.05f;  // below it
-    picture[2] = 0.002f;  // deep shadow
-    auto card = frame(picture);
-    FilmPrintKernel pass(q(), state, nullptr, nullptr, false, kLibrary);
-    pass.process(card, card);
-    const std::vector<float> out = contents(card);
-    EXPECT_NEAR(out[0], 40.0f * kStopGain, 40.0f * kStopGain * 0.01f);
-    EXPECT_NEAR(out[1], -0.05f, 1e-3f);  // carried as an offset from the print of 0
-    EXPECT_NEAR(out[2], 0.002f * kStopGain, 0.002f * kStopGain * 0.02f);
-    EXPECT_NEAR(out[4], 0.18f * kStopGain, 0.18f * kStopGain * 0.01f);
-}
-
 // One step of the print LUT's 16-bit float entries at an encoded level: what the LUT can hold.
 float lut_step(float level) {
     namespace colour = tsln::kl::colour;
     const float u = colour::shaper_encode(level);
     const float step = std::exp2(std::floor(std::log2(u)) - 10.0f);
     return colour::shaper_decode(u + step) - colour::shaper_decode(u);
+}
+
+// A print a stop darker halves the light everywhere, above the LUT's domain and below 0 as well;
+// a stop lighter doubles it up to mid-grey, and its shoulder keeps what lies above in order, below
+// its own doubled level and paper white where it was.
+TEST_F(FilmPrintTest, ExposureMovesTheLevelsByStops) {
+    std::vector<float> picture = grey_card(0.18f);  // encoded: 2.3 % linear
+    picture[0] = 40.0f;                             // above the LUT's domain
+    picture[1] = -0.05f;                            // below it
+    picture[2] = 0.002f;                            // deep shadow
+    picture[4] = 0.9f;                              // highlights
+    picture[5] = 1.0f;                              // paper white
+    picture[6] = 2.0f;
+    for (const float stops : {-1.0f, 1.0f}) {
+        SCOPED_TRACE(stops);
+        State state;
+        state.print.exposure = stops;
+        auto card = frame(picture);
+        FilmPrintKernel pass(q(), state, nullptr, nullptr, false, kLibrary);
+        pass.process(card, card);
+        const std::vector<float> out = contents(card);
+        const float gain = std::exp2(stops / 2.2f);
+        EXPECT_NEAR(out[1], -0.05f, 1e-3f);  // carried as an offset from the print of 0
+        EXPECT_NEAR(out[2], 0.002f * gain, 0.002f * gain * 0.02f);
+        EXPECT_NEAR(out[8], 0.18f * gain, 0.18f * gain * 0.01f);
+        if (stops < 0.0f) {
+            for (const size_t at : {0, 4, 5, 6})
+                EXPECT_NEAR(out[at], picture[at] * gain, picture[at] * gain * 0.01f);
+        } else {
+            EXPECT_NEAR(out[5], 1.0f, lut_step(1.0f));
+            for (const size_t at : {4, 6, 0}) {
+                EXPECT_GT(out[at], picture[at] > 1.0f ? 1.0f : picture[at]) << at;
+                EXPECT_LT(out[at], std::max(picture[at], 1.0f)) << at;
+            }
+            EXPECT_LT(out[4], out[5]);
+            EXPECT_LT(out[5], out[6]);
+            EXPECT_LT(out[6], out[0]);
+        }
+    }
 }
 
 // The print's curve, probed at levels of linear light from black to twice paper white, for each
@@ -139,43 +160,48 @@ TEST_F(FilmPrintTest, PrintCurveInStopsAboutMidGrey) {
     struct Row {
         const char* name;
         void (*set)(State::Print&);
-        float stops;  // every probe moved by this many stops; NaN when not so
+        float stops;        // the probes moved by this many stops (NaN: none is) ...
+        float stops_up_to;  // ... up to this level; the shoulder takes those above
         bool holds_mid_grey;
         Bound bound;
     };
-    const float any = std::numeric_limits<float>::quiet_NaN();
+    const float any = std::numeric_limits<float>::quiet_NaN(), all = INFINITY;
     const Row rows[] = {
-        {"neutral", [](State::Print&) {}, 0.0f, true, Bound::none},
-        {"+1 EV", [](State::Print& p) { p.exposure = 1.0f; }, 1.0f, false, Bound::none},
-        {"-1 EV", [](State::Print& p) { p.exposure = -1.0f; }, -1.0f, false, Bound::none},
-        {"+3 EV", [](State::Print& p) { p.exposure = 3.0f; }, 3.0f, false, Bound::none},
-        {"contrast +30", [](State::Print& p) { p.tonal_contrast.value = 30; }, any, true,
+        {"neutral", [](State::Print&) {}, 0.0f, all, true, Bound::none},
+        {"+1 EV", [](State::Print& p) { p.exposure = 1.0f; }, 1.0f, 0.18f, false,
          Bound::at_most_input_or_white},
-        {"contrast -30", [](State::Print& p) { p.tonal_contrast.value = -30; }, any, true,
-         Bound::at_least_input_or_black},
-        {"contrast +50", [](State::Print& p) { p.tonal_contrast.value = 50; }, any, true,
+        {"-1 EV", [](State::Print& p) { p.exposure = -1.0f; }, -1.0f, all, false, Bound::none},
+        {"+3 EV", [](State::Print& p) { p.exposure = 3.0f; }, 3.0f, 0.18f, false, Bound::none},
+        {"-3 EV", [](State::Print& p) { p.exposure = -3.0f; }, -3.0f, all, false, Bound::none},
+        {"contrast +30", [](State::Print& p) { p.tonal_contrast.value = 30; }, any, any, true,
          Bound::at_most_input_or_white},
-        {"contrast -50", [](State::Print& p) { p.tonal_contrast.value = -50; }, any, true,
+        {"contrast -30", [](State::Print& p) { p.tonal_contrast.value = -30; }, any, any, true,
          Bound::at_least_input_or_black},
-        {"contrast +0.4, a breath", [](State::Print& p) { p.tonal_contrast.value = 0.4f; }, any, true,
+        {"contrast +50", [](State::Print& p) { p.tonal_contrast.value = 50; }, any, any, true,
+         Bound::at_most_input_or_white},
+        {"contrast -50", [](State::Print& p) { p.tonal_contrast.value = -50; }, any, any, true,
+         Bound::at_least_input_or_black},
+        {"contrast +0.4, a breath", [](State::Print& p) { p.tonal_contrast.value = 0.4f; }, any, any, true,
          Bound::at_most_input_or_white},
         {"contrast +50 breathing past the slider", [](State::Print& p) { p.tonal_contrast.value = 50.4f; },
-         any, true, Bound::at_most_input_or_white},
-        {"colour density +60", [](State::Print& p) { p.color_density.value = 60; }, 0.0f, true, Bound::none},
-        {"colour density -60", [](State::Print& p) { p.color_density.value = -60; }, 0.0f, true, Bound::none},
+         any, any, true, Bound::at_most_input_or_white},
+        {"colour density +60", [](State::Print& p) { p.color_density.value = 60; }, 0.0f, all, true,
+         Bound::none},
+        {"colour density -60", [](State::Print& p) { p.color_density.value = -60; }, 0.0f, all, true,
+         Bound::none},
         {"+1 EV, contrast +30",
          [](State::Print& p) {
              p.exposure = 1.0f;
              p.tonal_contrast.value = 30;
          },
-         any, false, Bound::none},
+         any, any, false, Bound::at_most_input_or_white},
         {"-3 EV, contrast -50",
          [](State::Print& p) {
              p.exposure = -3.0f;
              p.tonal_contrast.value = -50;
          },
-         any, false, Bound::none},
-        {"range limiter", [](State::Print& p) { p.print_film_emulation = true; }, any, false,
+         any, any, false, Bound::none},
+        {"range limiter", [](State::Print& p) { p.print_film_emulation = true; }, any, any, false,
          Bound::within_the_print},
         {"range limiter, +3 EV, contrast +50",
          [](State::Print& p) {
@@ -183,14 +209,14 @@ TEST_F(FilmPrintTest, PrintCurveInStopsAboutMidGrey) {
              p.exposure = 3.0f;
              p.tonal_contrast.value = 50;
          },
-         any, false, Bound::within_the_print},
+         any, any, false, Bound::within_the_print},
         {"range limiter, -3 EV, contrast -50",
          [](State::Print& p) {
              p.print_film_emulation = true;
              p.exposure = -3.0f;
              p.tonal_contrast.value = -50;
          },
-         any, false, Bound::within_the_print},
+         any, any, false, Bound::within_the_print},
     };
     constexpr float kPrintBlack = 1e-4f;  // a print density of 4
     constexpr size_t kProbes = std::size(probes), kRamp = 1024;
@@ -214,7 +240,7 @@ TEST_F(FilmPrintTest, PrintCurveInStopsAboutMidGrey) {
             SCOPED_TRACE(probes[k]);
             ASSERT_NEAR(got, out[k * 4 + 1], 1e-6f);  // a grey stays grey
             ASSERT_NEAR(got, out[k * 4 + 2], 1e-6f);
-            if (!std::isnan(row.stops)) {
+            if (!std::isnan(row.stops) && probes[k] <= row.stops_up_to) {
                 const float expected = encoded(probes[k] * std::exp2(row.stops));
                 EXPECT_NEAR(got, expected, lut_step(expected));
             }
@@ -312,7 +338,7 @@ TEST_F(FilmPrintTest, RangeLimiterHoldsEveryLevelAtOrBelowPaperWhite) {
 TEST_F(FilmPrintTest, ValuesThatAreNotFiniteLookUpTheEdges) {
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     std::vector<float> picture = grey_card(0.18f);
-    const float reds[] = {nan, inf, -inf, 1e30f, -1e30f, 0.0f};
+    const float reds[] = {nan, inf, -inf, 1e30f, -1e30f, 0.0f, tsln::kl::colour::kShaperTop};
     for (size_t i = 0; i < std::size(reds); ++i) picture[i * 4] = reds[i];
     for (const bool limiter : {false, true}) {
         SCOPED_TRACE(limiter);
@@ -334,7 +360,9 @@ TEST_F(FilmPrintTest, ValuesThatAreNotFiniteLookUpTheEdges) {
             }
         } else {
             EXPECT_EQ(out[4], inf);
-            EXPECT_NEAR(out[12], 1e30f * kStopGain, 1e30f * kStopGain * 0.01f);
+            // carried on as a gain: the print of the LUT's top, times the level over the top
+            const float top = tsln::kl::colour::kShaperTop;
+            EXPECT_NEAR(out[12] / 1e30f, out[24] / top, out[24] / top * 0.01f);
         }
     }
 }
@@ -351,10 +379,16 @@ TEST_F(FilmPrintTest, NearNeutralPrintStaysCloseToThePicture) {
     FilmPrintKernel pass(q(), state, nullptr, nullptr, false, kLibrary);
     pass.process(card, card);
     const std::vector<float> out = contents(card), in = test_picture();
+    // Lighter by at most the exposure's gain, which the shoulder takes back towards paper white
+    // (and a little more above it).
     const float gain = std::exp2(0.02f / 2.2f);
     for (size_t i = 0; i < out.size(); ++i) {
-        const float expected = i % 4 == 3 ? in[i] : in[i] * gain;
-        ASSERT_NEAR(out[i], expected, 0.003f * std::abs(expected) + 1e-5f) << i;
+        if (i % 4 == 3) {
+            ASSERT_EQ(out[i], in[i]);
+            continue;
+        }
+        ASSERT_GE(out[i], in[i] > 1.0f ? std::max(1.0f, in[i] * 0.99f) : in[i] * (1.0f - 0.003f)) << i;
+        ASSERT_LE(out[i], in[i] * gain * (1.0f + 0.003f)) << i;
     }
 }
 
