@@ -79,6 +79,22 @@ Base::Base(const void* command_queue, const State& state, bool, const std::share
                                                library_path);
         add(wb_kernel, true, true);
     }
+    // Halation and bloom read around their texels and so work from textures of their own; with both
+    // pages present one mixer runs them side by side on the same picture.
+    const bool halation = state.halation.present, bloom = state.bloom.present;
+    if (halation && bloom) {
+        halation_bloom_mixer = std::make_shared<HalationBloomMixer>(command_queue, state, nullptr, nullptr,
+                                                                    wait_until_completed, library_path);
+        add(halation_bloom_mixer, true, false);
+    } else if (halation) {
+        halation_kernel = std::make_shared<HalationKernel>(command_queue, state, nullptr, nullptr,
+                                                           wait_until_completed, library_path);
+        add(halation_kernel, true, false);
+    } else if (bloom) {
+        bloom_kernel = std::make_shared<FilmBloomKernel>(command_queue, state, nullptr, nullptr,
+                                                         wait_until_completed, library_path);
+        add(bloom_kernel, true, false);
+    }
     if (state.vignette.present) {
         vignette_kernel = std::make_shared<VignetteKernel>(command_queue, state, nullptr, nullptr,
                                                            wait_until_completed, library_path);
@@ -144,6 +160,14 @@ void Base::update_state(const State& state) {
     set_enable(camera_profile_kernel, profile_on);
     update(ca_reduction_kernel, state.input.ca_reduction.enabled);
     update(wb_kernel, state.input.enabled);
+    // The mixer takes every state, so that its own copy of the two switches follows them (an effect
+    // switched off stops running); it stays on and passes the picture through when both are off.
+    if (halation_bloom_mixer) {
+        halation_bloom_mixer->update_state(state);
+        if (state.halation.enabled || state.bloom.enabled) set_enable(halation_bloom_mixer, true);
+    }
+    update(halation_kernel, state.halation.enabled);
+    update(bloom_kernel, state.bloom.enabled);
     update(vignette_kernel, state.vignette.enabled);
     const bool print_on = state.print.enabled || state.film_breath.enabled;
     update(film_print_kernel, print_on);

@@ -12,6 +12,7 @@
 #include "gpu/colour/stream_transform.h"
 #include "gpu/command.h"
 #include "gpu/filter.h"
+#include "processing/passes/bloom.h"
 #include "processing/passes/ca_reduction.h"
 #include "processing/passes/camera_exposure_comp.h"
 #include "processing/passes/camera_profile.h"
@@ -24,6 +25,8 @@
 #include "processing/passes/film_profile.h"
 #include "processing/passes/film_saturation.h"
 #include "processing/passes/gate_weave.h"
+#include "processing/passes/halation.h"
+#include "processing/passes/halation_bloom_mixer.h"
 #include "processing/passes/output_blend.h"
 #include "processing/passes/vignette.h"
 #include "processing/passes/white_balance.h"
@@ -69,6 +72,10 @@ class Base : public Filter {
     std::shared_ptr<CameraProfileKernel> camera_profile_kernel;
     std::shared_ptr<CAReductionKernel> ca_reduction_kernel;
     std::shared_ptr<WBKernel> wb_kernel;
+    std::shared_ptr<HalationKernel> halation_kernel;
+    std::shared_ptr<FilmBloomKernel> bloom_kernel;
+    // In place of the two passes when both pages exist.
+    std::shared_ptr<HalationBloomMixer> halation_bloom_mixer;
     std::shared_ptr<VignetteKernel> vignette_kernel;
     std::shared_ptr<FilmPrintKernel> film_print_kernel;
     std::shared_ptr<FilmNormalizeKernel> film_normalize_kernel;
