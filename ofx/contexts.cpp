@@ -1,5 +1,6 @@
 #include "ofx/contexts.h"
 
+#include "ofx/pages/bloom.h"
 #include "ofx/pages/blur.h"
 #include "ofx/pages/color_checker.h"
 #include "ofx/pages/export.h"
@@ -9,6 +10,7 @@
 #include "ofx/pages/film_print.h"
 #include "ofx/pages/film_profile.h"
 #include "ofx/pages/gate_weave.h"
+#include "ofx/pages/halation.h"
 #include "ofx/pages/input.h"
 #include "ofx/pages/monitor_colors.h"
 #include "ofx/pages/output.h"
@@ -34,6 +36,10 @@ std::shared_ptr<EffectContext> make_context(plugin::Page page, plugin::Group gro
         return std::make_shared<FilmBreathContext>(group, group2, user, effect);
     if (page == plugin::Page::gate_weave)
         return std::make_shared<GateWeaveContext>(group, group2, user, effect);
+    if (page == plugin::Page::halation)
+        return std::make_shared<HalationContext>(group, group2, user, effect,
+                                                 plugin::halation_hides_blue_compensation(group));
+    if (page == plugin::Page::bloom) return std::make_shared<BloomContext>(group, group2, user, effect);
     if (page == plugin::Page::vignette) return std::make_shared<VignetteContext>(group, group2, user, effect);
     if (page == plugin::Page::monitor_colors)
         return std::make_shared<MonitorColorsContext>(group, group2, user, effect);

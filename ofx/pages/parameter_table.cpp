@@ -45,8 +45,8 @@ float& amount_value(const Parameter& p, State& state) {
     return std::get<LimitsValue>(p.value)(state).value;
 }
 
-void finish(const Parameter& p, OFX::ParamDescriptor& param) {
-    if (has(p, secret)) param.setIsSecret(true);
+void finish(const Parameter& p, OFX::ParamDescriptor& param, plugin::Group group) {
+    if (has(p, secret) || (p.shown_when && !p.shown_when(group))) param.setIsSecret(true);
     if (has(p, unsaved))
         if (auto* value = dynamic_cast<OFX::ValueParamDescriptor*>(&param)) value->setIsPersistant(false);
     if (p.available && !p.available()) {
@@ -56,7 +56,8 @@ void finish(const Parameter& p, OFX::ParamDescriptor& param) {
 }
 
 void describe_one(const Parameter& p, OFX::ImageEffectDescriptor& descriptor, OFX::PageParamDescriptor& page,
-                  OFX::GroupParamDescriptor* parent, const State& defaults, plugin::Group group2) {
+                  OFX::GroupParamDescriptor* parent, const State& defaults, plugin::Group group,
+                  plugin::Group group2) {
     OFX::PageParamDescriptor* listed = has(p, off_page) ? nullptr : &page;
     const char* hint = p.hint ? p.hint : "";
     switch (p.kind) {
@@ -68,21 +69,21 @@ void describe_one(const Parameter& p, OFX::ImageEffectDescriptor& descriptor, OF
                 define_slider(descriptor, p.name, p.labels.label, hint, listed, parent, amount.value,
                               amount.min, amount.max, p.increment > 0 ? p.increment : kAmountStep, true);
             if (has(p, fixed)) param->setAnimates(false);
-            return finish(p, *param);
+            return finish(p, *param, group);
         }
         case Kind::slider: {
             OFX::DoubleParamDescriptor* param =
                 define_slider(descriptor, p.name, p.labels.label, hint, listed, parent,
                               default_of<float>(p, defaults), p.range.min, p.range.max, p.increment, true);
             if (has(p, fixed)) param->setAnimates(false);
-            return finish(p, *param);
+            return finish(p, *param, group);
         }
         case Kind::int_slider: {
             OFX::IntParamDescriptor* param = define_int_slider(
                 descriptor, p.name, p.labels.label, hint, listed, parent,
                 default_of<std::int32_t>(p, defaults), int(p.range.min), int(p.range.max), true);
             if (has(p, fixed)) param->setAnimates(false);
-            return finish(p, *param);
+            return finish(p, *param, group);
         }
         case Kind::int_value: {
             const int value =
@@ -90,7 +91,7 @@ void describe_one(const Parameter& p, OFX::ImageEffectDescriptor& descriptor, OF
             OFX::IntParamDescriptor* param = define_int_value(descriptor, p.name, p.labels.label, hint,
                                                               listed, parent, value, !has(p, not_evaluated));
             if (has(p, fixed)) param->setAnimates(false);
-            return finish(p, *param);
+            return finish(p, *param, group);
         }
         case Kind::toggle: {
             OFX::BooleanParamDescriptor* param = descriptor.defineBooleanParam(p.name);
@@ -107,16 +108,18 @@ void describe_one(const Parameter& p, OFX::ImageEffectDescriptor& descriptor, OF
             if (has(p, fixed)) param->setAnimates(false);
             if (parent) param->setParent(*parent);
             if (listed) listed->addChild(*param);
-            return finish(p, *param);
+            return finish(p, *param, group);
         }
         case Kind::string_choice: {
             if (strings_offered())
-                return finish(p, *define_string_selector(descriptor, p.name, p.labels.label, hint, listed,
-                                                         parent, options_of(p)));
+                return finish(p,
+                              *define_string_selector(descriptor, p.name, p.labels.label, hint, listed,
+                                                      parent, options_of(p)),
+                              group);
             OFX::ChoiceParamDescriptor* param =
                 define_selector(descriptor, p.name, p.labels.label, hint, listed, parent, options_of(p));
             param->setAnimates(false);
-            return finish(p, *param);
+            return finish(p, *param, group);
         }
         case Kind::choice: {
             OFX::ChoiceParamDescriptor* param =
@@ -127,7 +130,7 @@ void describe_one(const Parameter& p, OFX::ImageEffectDescriptor& descriptor, OF
                 param->setDefault(default_of<std::int32_t>(p, defaults));
             if (has(p, not_evaluated)) param->setEvaluateOnChange(false);
             if (has(p, fixed)) param->setAnimates(false);
-            return finish(p, *param);
+            return finish(p, *param, group);
         }
         case Kind::text: {
             OFX::StringParamDescriptor* param = descriptor.defineStringParam(p.name);
@@ -138,7 +141,7 @@ void describe_one(const Parameter& p, OFX::ImageEffectDescriptor& descriptor, OF
             if (has(p, fixed)) param->setAnimates(false);
             if (parent) param->setParent(*parent);
             if (listed) listed->addChild(*param);
-            return finish(p, *param);
+            return finish(p, *param, group);
         }
         case Kind::position: {
             OFX::Double2DParamDescriptor* param = descriptor.defineDouble2DParam(p.name);
@@ -152,7 +155,7 @@ void describe_one(const Parameter& p, OFX::ImageEffectDescriptor& descriptor, OF
             if (has(p, fixed)) param->setAnimates(false);
             if (parent) param->setParent(*parent);
             if (listed) listed->addChild(*param);
-            return finish(p, *param);
+            return finish(p, *param, group);
         }
         case Kind::moment: {
             OFX::DoubleParamDescriptor* param = descriptor.defineDoubleParam(p.name);
@@ -165,7 +168,7 @@ void describe_one(const Parameter& p, OFX::ImageEffectDescriptor& descriptor, OF
             if (has(p, fixed)) param->setAnimates(false);
             if (parent) param->setParent(*parent);
             if (listed) listed->addChild(*param);
-            return finish(p, *param);
+            return finish(p, *param, group);
         }
         case Kind::push_button: {
             OFX::PushButtonParamDescriptor* param = descriptor.definePushButtonParam(p.name);
@@ -173,7 +176,7 @@ void describe_one(const Parameter& p, OFX::ImageEffectDescriptor& descriptor, OF
             if (p.hint) param->setHint(p.hint);
             if (parent) param->setParent(*parent);
             if (listed) listed->addChild(*param);
-            return finish(p, *param);
+            return finish(p, *param, group);
         }
     }
 }
@@ -280,13 +283,12 @@ void PageParameters::describe(OFX::ImageEffectDescriptor& descriptor, OFX::PageP
             parent = descriptor.defineGroupParam(p.name);
             parent->setLabels(p.labels.label, p.labels.short_label, p.labels.long_label);
             if (p.hint) parent->setHint(p.hint);
-            if (p.shown_when) parent->setIsSecret(!p.shown_when(group));
             if (p.open_when) parent->setOpen(p.open_when(group2));
-            finish(p, *parent);
+            finish(p, *parent, group);
             continue;
         }
         if (!group_defined || (p.defined_when && !p.defined_when(group))) continue;
-        describe_one(p, descriptor, page, has(p, top_level) ? nullptr : parent, defaults, group2);
+        describe_one(p, descriptor, page, has(p, top_level) ? nullptr : parent, defaults, group, group2);
     }
 }
 

@@ -20,6 +20,7 @@
 #include "gpu/command.h"
 #include "gpu/memory.h"
 #include "gpu/texture.h"
+#include "metallib/arguments/bloom.h"
 #include "metallib/arguments/ca_reduction.h"
 #include "metallib/arguments/camera_exposure_comp.h"
 #include "metallib/arguments/camera_profile.h"
@@ -38,6 +39,8 @@
 #include "metallib/arguments/film_profile.h"
 #include "metallib/arguments/film_saturation.h"
 #include "metallib/arguments/gate_weave.h"
+#include "metallib/arguments/halation.h"
+#include "metallib/arguments/halation_bloom_mixer.h"
 #include "metallib/arguments/overlay.h"
 #include "metallib/arguments/pass.h"
 #include "metallib/arguments/transfer.h"
@@ -574,6 +577,122 @@ const std::vector<Case>& functions() {
         ca_correction(3),
         fast_blur_line({1.0f, 0.0f}),
         fast_blur_line({0.0f, 1.0f}),
+        // Halation: the emissions from a frame of the grid's size and from a larger one (sampled), the
+        // layer with its three analysis textures at the grid's size and smaller, in half floats.
+        image<args::HalationMask>([](CommandEncoder& e) {
+            e.set(args::HalationMask::low, 0.1f);
+            e.set(args::HalationMask::high, 0.8f);
+        }),
+        image<args::HalationContrast>([](CommandEncoder& e) {
+            e.set(args::HalationContrast::low, 0.0f);
+            e.set(args::HalationContrast::high, 0.0f);
+        }),
+        {args::HalationMask::name,
+         [](Trial& r) {
+             using A = args::HalationMask;
+             const auto source =
+                 r.texture(picture(r.width() * 2 + 1, r.height() * 2 + 1, TextureDesc::rgba32float),
+                           noise(size_t(r.width() * 2 + 1) * (r.height() * 2 + 1) * 4, 12));
+             const auto destination = r.destination();
+             r.dispatch(A::name, [&](CommandEncoder& e) {
+                 e.set(A::source, source);
+                 e.set(A::destination, destination);
+                 e.set(A::low, 0.0f);
+                 e.set(A::high, 0.81f);
+             });
+         }},
+        {args::HalationLayer::name,
+         [](Trial& r) {
+             using A = args::HalationLayer;
+             for (uint32_t shrink : {1u, 2u}) {
+                 const uint32_t w = (r.width() + shrink - 1) / shrink, h = (r.height() + shrink - 1) / shrink;
+                 const auto p =
+                     r.texture(picture(w, h, TextureDesc::rgba16float), noise(size_t(w) * h * 4, 13));
+                 const auto l =
+                     r.texture(picture(w, h, TextureDesc::rgba16float), noise(size_t(w) * h * 4, 14));
+                 const auto m =
+                     r.texture(picture(w, h, TextureDesc::rgba16float), noise(size_t(w) * h * 4, 15));
+                 for (bool view : {false, true}) {
+                     const auto source = r.source(1);
+                     const auto destination = r.destination();
+                     r.dispatch(A::name, [&](CommandEncoder& e) {
+                         e.set(A::source, source);
+                         e.set(A::destination, destination);
+                         e.set(A::picture, p);
+                         e.set(A::contrast, l);
+                         e.set(A::mask, m);
+                         e.set(A::mask_view, view);
+                         e.set(A::opacity, 0.8f);
+                         e.set(A::threshold, 0.8f);
+                         e.set(A::low, 0.0f);
+                         e.set(A::high, 0.81f);
+                         e.set(A::global_diffusion, 0.225f);
+                         e.set(A::inverse_power, 0.5f);
+                         e.set(A::blue_compensation, 0.4f);
+                         e.set(A::power, 0.5f);
+                     });
+                 }
+             }
+         }},
+        // Bloom's functions on the working picture, and the blend over a larger frame.
+        image<args::GlowUpperThreshold>([](CommandEncoder& e) {
+            e.set(args::GlowUpperThreshold::threshold, 0.6f);
+            e.set(args::GlowUpperThreshold::falloff, 0.3f);
+        }),
+        image<args::GlowReversedEdges>(
+            [](CommandEncoder& e) { e.set(args::GlowReversedEdges::inverse, true); }),
+        image<args::GlowBrightness>(
+            [](CommandEncoder& e) { e.set(args::GlowBrightness::brightness, 1.375f); }),
+        image_with<args::GlowBlendInverseMask>(args::GlowBlendInverseMask::inverse_mask,
+                                               picture(37, 5, TextureDesc::rgba32float), unit_entries),
+        image_with<args::GlowMaskBlender>(args::GlowMaskBlender::edges,
+                                          picture(11, 3, TextureDesc::rgba16float), noise_entries),
+        {args::GlowBlender::name,
+         [](Trial& r) {
+             using A = args::GlowBlender;
+             const uint32_t w = (r.width() + 1) / 2, h = (r.height() + 1) / 2;
+             const auto smoothed =
+                 r.texture(picture(w, h, TextureDesc::rgba16float), noise(size_t(w) * h * 4, 16));
+             const auto emission =
+                 r.texture(picture(w, h, TextureDesc::rgba16float), noise(size_t(w) * h * 4, 17));
+             for (bool view : {false, true}) {
+                 const auto frame = r.source(1);
+                 const auto destination = r.destination();
+                 r.dispatch(A::name, [&](CommandEncoder& e) {
+                     e.set(A::source, smoothed);
+                     e.set(A::destination, destination);
+                     e.set(A::frame, frame);
+                     e.set(A::emission, emission);
+                     e.set(A::mask_view, view);
+                     e.set(A::lights_mask_level, 1.0f);
+                     e.set(A::impact, 0.6f);
+                     e.set(A::saturation, 0.7f);
+                 });
+             }
+         }},
+        // The mixer with each layer on or off and each mask view.
+        {args::HalationBloomMixer::name,
+         [](Trial& r) {
+             using A = args::HalationBloomMixer;
+             const TextureDesc layer = picture(r.width(), r.height(), TextureDesc::rgba16float);
+             const auto bloom = r.texture(layer, noise(r.texels() * 4, 18));
+             const auto halation = r.texture(layer, noise(r.texels() * 4, 19));
+             for (int on = 0; on < 4; ++on)
+                 for (int view = 0; view < 4; ++view) {
+                     const auto source = r.source(1);
+                     const auto destination = r.destination();
+                     r.dispatch(A::name, [&](CommandEncoder& e) {
+                         e.set(A::source, source);
+                         e.set(A::destination, destination);
+                         if (on & 1) e.set(A::bloom_layer, bloom);
+                         if (on & 2) e.set(A::halation_layer, halation);
+                         e.set(A::bloom_enabled, bool(on & 1));
+                         e.set(A::halation_enabled, bool(on & 2));
+                         e.set(A::bloom_mask_view, bool(view & 1));
+                         e.set(A::halation_mask_view, bool(view & 2));
+                     });
+                 }
+         }},
         convolution<args::ConvolveHorizontal>({0.1f, 0.2f, 0.4f, 0.2f, 0.1f}, 0),
         convolution<args::ConvolveVertical>({0.25f, 0.5f, 0.125f, 0.125f}, 1),
         convolution<args::ConvolveHorizontal>({0.3f, -0.1f, 0.2f, 0.25f, 0.05f, 0.3f}, 0),
