@@ -32,7 +32,9 @@ namespace {
 // Emission is held here: a specular highlight should not throw a glow that floods the frame.
 constexpr float kMaxEmission = 16.0f;
 // How much of the emitted light comes back as halation at full impact and neutral amplify.
-constexpr float kStrength = 0.25f;
+constexpr float kStrength = 1.0f;
+// The green layer records less of the scattered light than the red one: the halo reads orange-red.
+constexpr float kGreenShare = 0.45f;
 // Below this a glow is rounding in the half-float analysis textures, not light.
 constexpr float kFloor = 1.0f / 4096.0f;
 // The blurred emission is read from half floats: a texel's own emission counts this much higher,
@@ -110,12 +112,14 @@ struct HalationLayer {
         // Texels exposed past the threshold take less of the glow.
         const float keep =
             1.0f - colour::smoothstep(threshold, threshold + 1.0f, std::isfinite(y) ? y : 0.0f);
+        // The dilated mask bounds the halo; within it the smoothly spread contrast layer shapes it,
+        // and the global diffusion carries that layer's scatter further out.
         auto glow = [&](float mask_value, float contrast_value) {
             const float local = std::max(mask_value - own, 0.0f);
             const float wide = std::max(contrast_value - own_picture, 0.0f);
-            return gain * keep * shaped(local + global_diffusion * wide);
+            return gain * keep * shaped(std::sqrt(local * wide) + global_diffusion * wide);
         };
-        const float red = glow(m.x, l.x), green = glow(m.y, l.y);
+        const float red = glow(m.x, l.x), green = kGreenShare * glow(m.y, l.y);
         if (mask_view) return {red, green, 0.0f, c.w};
         if (red == 0.0f && green == 0.0f) return c;
         const float blue = c.z * (1.0f - blue_compensation * std::min(red, 1.0f));

@@ -204,13 +204,14 @@ TEST_P(HalationBloomLive, TheBloomSwitchEnablesItsMaskViewAtOnceAndTheHalationOn
 }
 
 TEST_P(HalationBloomLive, HalationAndBloomReachThePicture) {
-    const int w = 64, h = 36;
+    // The halation's radii follow the picture's height: a third of 1080 lines gives it room.
+    const int w = 640, h = 360;
     const Image source = dot(w, h);
     const auto plain = render(source);
     auto at = [&](const std::vector<float>& v, int x, int y, int k) {
         return v[size_t((y * w + x) * 4 + k)];
     };
-    const int x = w / 2 + 5, y = h / 2;  // just beside the bright square
+    const int x = w / 2 + 3, y = h / 2;  // just beside the bright square
     EXPECT_NEAR(at(plain, x, y, 0), 0.05f, 1e-4f) << "both effects are off";
 
     instance->set_value("halationEnabled", {1});
