@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -46,23 +47,37 @@ std::filesystem::path partial_name(const std::filesystem::path& path) {
 // The encoded file to `path`, made sure of: a full disk (or a file size limit) fails a write, the
 // flush to the disk or the close, and whichever fails says why. Libraries that write through
 // buffered streams may lose that error, and leave an empty or cut file that looks written.
-std::expected<void, std::string> write_file(const std::filesystem::path& path,
-                                            const std::vector<unsigned char>& bytes) {
+// The file comes in pieces: next() fills the next one (left empty once the file is complete).
+using Pieces = std::function<void(std::vector<unsigned char>&)>;
+std::expected<void, std::string> write_file(const std::filesystem::path& path, const Pieces& next) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
     auto failed = [fd](int error) -> std::expected<void, std::string> {
         ::close(fd);
         return std::unexpected(std::string(std::strerror(error)));
     };
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return failed(errno);
-        done += static_cast<std::size_t>(n);
+    std::vector<unsigned char> bytes;
+    for (next(bytes); !bytes.empty(); next(bytes)) {
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return failed(errno);
+            done += static_cast<std::size_t>(n);
+        }
     }
     if (::fsync(fd) != 0 && errno != EINVAL) return failed(errno);  // EINVAL: a file that cannot sync
     if (::close(fd) != 0) return std::unexpected(std::string(std::strerror(errno)));
     return {};
+}
+
+std::expected<void, std::string> write_file(const std::filesystem::path& path,
+                                            const std::vector<unsigned char>& bytes) {
+    bool given = false;
+    return write_file(path, [&](std::vector<unsigned char>& piece) {
+        piece.clear();
+        if (!given) piece = bytes;
+        given = true;
+    });
 }
 
 // A file a format wrote by itself, read back whole: a full disk that its writer did not notice
@@ -102,10 +117,11 @@ std::string reason(const std::string& error) {
 
 // A portable float map, written here: OpenImageIO reads the format but has no writer for it. The
 // header gives the size and a negative scale for little-endian floats; rows run from the bottom, as
-// the host's do, in RGB ("PF") or grey ("Pf"), so an alpha is dropped. Encoded in memory and
-// written out as every other format is.
+// the host's do, in RGB ("PF") or grey ("Pf"), so an alpha is dropped. Written out as every other
+// format is, a few megabytes of rows at a time.
 std::expected<void, std::string> write_pfm(const std::string& path, const Image& image) {
     static_assert(std::endian::native == std::endian::little);
+    constexpr std::size_t kPieceBytes = std::size_t(4) << 20;
     std::optional<Image> converted;
     const bool grey = image.format().components == Components::Alpha;
     if (image.format().depth != Depth::Float)
@@ -114,27 +130,34 @@ std::expected<void, std::string> write_pfm(const std::string& path, const Image&
     const std::size_t channels = grey ? 1 : 3;
     const std::size_t own = static_cast<std::size_t>(channels_of(pixels.format().components));
     const std::size_t width = static_cast<std::size_t>(pixels.width());
+    const std::size_t row_bytes = width * channels * sizeof(float);
     const std::string header = std::string(grey ? "Pf" : "PF") + "\n" + std::to_string(pixels.width()) + " " +
                                std::to_string(pixels.height()) + "\n-1.0\n";
-    const std::size_t row_bytes = width * channels * sizeof(float);
-    std::vector<unsigned char> encoded(header.size() + row_bytes * static_cast<std::size_t>(pixels.height()));
-    std::memcpy(encoded.data(), header.data(), header.size());
-    unsigned char* to = encoded.data() + header.size();
     const OfxRectI& b = pixels.bounds();
+    int y = b.y1;
+    bool header_written = false;
     std::vector<float> row(width * channels);
-    for (int y = b.y1; y < b.y2; ++y, to += row_bytes) {
-        const auto* from = static_cast<const float*>(pixels.address(b.x1, y));
-        if (own == channels) {
-            std::memcpy(to, from, row_bytes);
-            continue;
+    const Pieces next = [&](std::vector<unsigned char>& piece) {
+        piece.clear();
+        if (!header_written) piece.assign(header.begin(), header.end());
+        header_written = true;
+        for (; y < b.y2 && piece.size() + row_bytes <= std::max(kPieceBytes, row_bytes); ++y) {
+            const std::size_t at = piece.size();
+            piece.resize(at + row_bytes);
+            const auto* from = static_cast<const float*>(pixels.address(b.x1, y));
+            if (own == channels) {
+                std::memcpy(piece.data() + at, from, row_bytes);
+                continue;
+            }
+            // The header leaves the rows unaligned: each row is packed first, then copied in.
+            for (std::size_t x = 0; x < width; ++x)
+                for (std::size_t c = 0; c < channels; ++c)
+                    row[x * channels + c] = from[x * own + (grey ? own - 1 : c)];
+            std::memcpy(piece.data() + at, row.data(), row_bytes);
         }
-        for (std::size_t x = 0; x < width; ++x)
-            for (std::size_t c = 0; c < channels; ++c)
-                row[x * channels + c] = from[x * own + (grey ? own - 1 : c)];
-        std::memcpy(to, row.data(), row_bytes);
-    }
+    };
     const std::filesystem::path partial = partial_name(path);
-    auto stored = write_file(partial, encoded);
+    auto stored = write_file(partial, next);
     std::error_code ec;
     if (stored) std::filesystem::rename(partial, path, ec);
     if (stored && !ec) return {};
