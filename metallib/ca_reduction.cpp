@@ -19,6 +19,7 @@
 #include <cmath>
 
 #include "metallib/colour.h"
+#include "metallib/processor.h"
 #include "metallib/rows.h"
 #include "metallib/texel_rows.h"
 
@@ -116,7 +117,7 @@ constexpr float kDarkAverage = 1e-6f;
 class RowSampler {
   public:
     RowSampler(const Texture& t, const Extent& grid, uint32_t y)
-        : half_(t.format() == Format::RGBA16Float),
+        : format_(t.format()),
           same_size_(t.extent() == grid),
           one_row_(t.get_height() == 1),
           width_(t.get_width()),
@@ -133,12 +134,14 @@ class RowSampler {
     // Float textures of one slice: what the sampler reads.
     static bool fits(const Texture& t) { return detail::is_float_frame(t.format()) && t.get_depth() == 1; }
 
+    // Hardware: the processor's half conversion may be used (the caller has checked for it).
+    template <bool Hardware>
     float4 at(uint32_t x) const {
-        if (same_size_) return load(row0_, x);
+        if (same_size_) return load<Hardware>(row0_, x);
         const Tap u = tap((float(x) + 0.5f) / grid_width_, width_);
-        const float4 top = lerp(load(row0_, u.i0), load(row0_, u.i1), u.t);
+        const float4 top = lerp(load<Hardware>(row0_, u.i0), load<Hardware>(row0_, u.i1), u.t);
         if (one_row_) return top;
-        return lerp(top, lerp(load(row1_, u.i0), load(row1_, u.i1), u.t), ty_);
+        return lerp(top, lerp(load<Hardware>(row1_, u.i0), load<Hardware>(row1_, u.i1), u.t), ty_);
     }
 
   private:
@@ -157,11 +160,13 @@ class RowSampler {
     static float4 lerp(const float4& a, const float4& b, float t) {
         return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t};
     }
+    template <bool Hardware>
     float4 load(const std::byte* row, uint32_t i) const {
-        return detail::load_row_texel(row + size_t(i) * (half_ ? 8 : 16), half_);
+        return colour::load_float_texel<Hardware>(format_, row + size_t(i) * texel_bytes(format_));
     }
 
-    bool half_, same_size_, one_row_;
+    Format format_;
+    bool same_size_, one_row_;
     uint32_t width_;
     float grid_width_;
     const std::byte* row0_ = nullptr;
@@ -213,14 +218,33 @@ struct CAReduction {
             for (uint32_t x = x_begin; x < x_end; ++x) (*this)(x, y, z);
             return;
         }
+        if (processor::has_f16c())
+            float_row_f16c(y, x_begin, x_end, z);
+        else
+            float_row<false>(y, x_begin, x_end, z);
+    }
+
+    template <bool Hardware>
+    void float_row(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
         const RowSampler masks(mask, extent(), y), averages(average, extent(), y);
-        const bool half_out = destination.format() == Format::RGBA16Float;
+        const Format in = source.format(), out = destination.format();
         for (uint32_t x = x_begin; x < x_end; ++x) {
-            const float4 picture = row_texel(source, x, y, z);
-            const float4 out = corrected(picture, masks.at(x).x, [&] { return averages.at(x); });
-            detail::store_row_texel(destination.texel(x, y, z), out, half_out);
+            const float4 picture = colour::load_float_texel<Hardware>(in, source.texel(x, y, z));
+            const float4 texel =
+                corrected(picture, masks.at<Hardware>(x).x, [&] { return averages.at<Hardware>(x); });
+            colour::store_float_texel<Hardware>(out, destination.texel(x, y, z), texel);
         }
     }
+#if defined(__x86_64__)
+    __attribute__((target("f16c"), flatten)) void float_row_f16c(uint32_t y, uint32_t x_begin, uint32_t x_end,
+                                                                 uint32_t z) const {
+        float_row<true>(y, x_begin, x_end, z);
+    }
+#else
+    void float_row_f16c(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
+        float_row<false>(y, x_begin, x_end, z);
+    }
+#endif
 };
 TSLN_ROW_KERNEL(CAReduction);
 
