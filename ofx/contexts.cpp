@@ -10,6 +10,7 @@
 #include "ofx/pages/film_print.h"
 #include "ofx/pages/film_profile.h"
 #include "ofx/pages/gate_weave.h"
+#include "ofx/pages/grain.h"
 #include "ofx/pages/halation.h"
 #include "ofx/pages/input.h"
 #include "ofx/pages/monitor_colors.h"
@@ -36,6 +37,7 @@ std::shared_ptr<EffectContext> make_context(plugin::Page page, plugin::Group gro
         return std::make_shared<FilmBreathContext>(group, group2, user, effect);
     if (page == plugin::Page::gate_weave)
         return std::make_shared<GateWeaveContext>(group, group2, user, effect);
+    if (page == plugin::Page::grain) return std::make_shared<GrainContext>(group, group2, user, effect);
     if (page == plugin::Page::halation)
         return std::make_shared<HalationContext>(group, group2, user, effect,
                                                  plugin::halation_hides_blue_compensation(group));

@@ -1,5 +1,6 @@
 #include "processing/film.h"
 
+#include <cstdint>
 #include <utility>
 
 #include "foundation/singleton.h"
@@ -9,6 +10,12 @@
 namespace tamsolen::processor {
 
 using Output = State::Output;
+
+namespace {
+// The grain page's generator choices.
+constexpr std::int32_t kAnalogueGrain = 0;
+constexpr std::int32_t kDigitalGrain = 1;
+}  // namespace
 
 bool look_on(const State& s) {
     return s.input.ca_reduction.enabled || s.expand.enabled || s.print.enabled ||
@@ -100,6 +107,16 @@ Base::Base(const void* command_queue, const State& state, bool, const std::share
                                                            wait_until_completed, library_path);
         add(vignette_kernel, true, true);
     }
+    if (state.grain.present) {
+        // Both grain passes exist while the page does; its generator choice decides which runs. Each
+        // reads texels around the one it writes, from textures of its own.
+        film_grain_kernel = std::make_shared<FilmGrainKernel>(command_queue, state, nullptr, nullptr,
+                                                              wait_until_completed, library_path);
+        scan_grain_kernel = std::make_shared<ScanGrainKernel>(command_queue, state, nullptr, nullptr,
+                                                              wait_until_completed, library_path);
+        add(film_grain_kernel, state.grain.type == kAnalogueGrain, false);
+        add(scan_grain_kernel, state.grain.type == kDigitalGrain, false);
+    }
     if (state.print.present) {
         film_print_kernel = std::make_shared<FilmPrintKernel>(command_queue, state, nullptr, nullptr,
                                                               wait_until_completed, library_path);
@@ -172,6 +189,8 @@ void Base::update_state(const State& state) {
     const bool print_on = state.print.enabled || state.film_breath.enabled;
     update(film_print_kernel, print_on);
     update(film_saturation_kernel, print_on);
+    update(film_grain_kernel, state.grain.enabled && state.grain.type == kAnalogueGrain);
+    update(scan_grain_kernel, state.grain.enabled && state.grain.type == kDigitalGrain);
     set_enable(film_normalize_kernel, film_normalize_on(state));
     update(film_profile_kernel, state.film.enabled);
     update(print_profile_kernel, state.print.enabled && state.print.print_media.profile.is_exist);

@@ -21,6 +21,7 @@
 #include "processing/passes/false_colors.h"
 #include "processing/passes/film_compression.h"
 #include "processing/passes/film_expand.h"
+#include "processing/passes/film_grain.h"
 #include "processing/passes/film_print.h"
 #include "processing/passes/film_profile.h"
 #include "processing/passes/film_saturation.h"
@@ -28,6 +29,7 @@
 #include "processing/passes/halation.h"
 #include "processing/passes/halation_bloom_mixer.h"
 #include "processing/passes/output_blend.h"
+#include "processing/passes/scan_grain.h"
 #include "processing/passes/vignette.h"
 #include "processing/passes/white_balance.h"
 #include "state/state.h"
@@ -72,6 +74,8 @@ class Base : public Filter {
     std::shared_ptr<CameraProfileKernel> camera_profile_kernel;
     std::shared_ptr<CAReductionKernel> ca_reduction_kernel;
     std::shared_ptr<WBKernel> wb_kernel;
+    std::shared_ptr<FilmGrainKernel> film_grain_kernel;
+    std::shared_ptr<ScanGrainKernel> scan_grain_kernel;
     std::shared_ptr<HalationKernel> halation_kernel;
     std::shared_ptr<FilmBloomKernel> bloom_kernel;
     // In place of the two passes when both pages exist.

@@ -125,7 +125,11 @@ void describe_one(const Parameter& p, OFX::ImageEffectDescriptor& descriptor, OF
             OFX::ChoiceParamDescriptor* param =
                 define_selector(descriptor, p.name, p.labels.label, hint, listed, parent, options_of(p));
             if (p.options)
-                for (const std::string& option : *p.options) param->appendOption(option, option);
+                for (size_t i = 0; i < p.options->size(); ++i) {
+                    const std::string& option = (*p.options)[i];
+                    const bool labelled = p.option_labels && i < p.option_labels->size();
+                    param->appendOption(option, labelled ? (*p.option_labels)[i] : option);
+                }
             if (std::holds_alternative<IntValue>(p.value))
                 param->setDefault(default_of<std::int32_t>(p, defaults));
             if (has(p, not_evaluated)) param->setEvaluateOnChange(false);

@@ -122,6 +122,8 @@ struct Parameter {
     // The options of a choice, each shown as its own text. A choice without a value starts on
     // option 0 and is the page's to read.
     const std::vector<std::string>* options = nullptr;
+    // The labels of those options, one for each, where they differ from the options' texts.
+    const std::vector<std::string>* option_labels = nullptr;
 };
 
 // Whether the host running the plug-in has choices of strings (a newer kind than OFX 1.4); where it
