@@ -206,7 +206,7 @@ struct Resampler {
 
     // The grain of amount 100 in a mid-grey midtone: a standard deviation of about 5 % of the level
     // at 1080p.
-    static constexpr float kStrength = 0.35f;
+    static constexpr float kStrength = 0.25f;
 
     Extent extent() const { return nothing_to_do ? Extent{0, 0, 0} : destination.extent(); }
 

@@ -21,7 +21,7 @@ using grain::kChunk;
 
 constexpr float kClusterStrength = 0.9f;
 // The grain of amount 100 in a mid-grey midtone: a standard deviation of about 5 % of the level.
-constexpr float kStrength = 0.05f;
+constexpr float kStrength = 0.15f;
 constexpr uint32_t kSaltShared = 16, kSaltRed = 24, kSaltGreen = 32, kSaltBlue = 40, kSaltCluster = 48;
 
 struct ScanGrain {

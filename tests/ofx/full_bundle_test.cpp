@@ -97,6 +97,8 @@ TEST_F(FullBundle, BitsOfPagesNotBuiltChangeNothingInThePicture) {
         instance->set_value("filmBreathEnabled", {0});
         instance->set_value("gateWeaveEnabled", {0});
         instance->set_value("printCorrectionExposure", {1});
+        // The grain page is built and its grain starts on whatever the masks say.
+        if (instance->has_param("grainEnabled")) instance->set_value("grainEnabled", {0});
         instance->set_clip_image("Source", &source);
         ASSERT_EQ(instance->render(0), kOfxStatOK);
         EXPECT_TRUE(host.records().messages.empty());

@@ -387,6 +387,8 @@ class CameraRender : public CameraStore {
         fill_store();
         open();
         instance_->set_from_text("precisionComputation", "High - slow");
+        // The grain starts on wherever its page is; it would cover the profile's exact values.
+        if (instance_->has_param("grainEnabled")) instance_->set_value("grainEnabled", {0});
     }
     std::vector<float> render(int frame = 0) {
         instance_->set_clip_image("Source", &source_);

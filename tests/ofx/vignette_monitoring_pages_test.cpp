@@ -345,6 +345,8 @@ struct Picture : DataHome, ::testing::WithParamInterface<HostLevel> {
         instance = plugin->create_instance();
         ASSERT_TRUE(instance);
         instance->set_from_text("precisionComputation", "High - slow");
+        // The grain starts on wherever its page is; it would cover the levels measured here.
+        instance->set_value("grainEnabled", {0});
     }
     // The picture rendered from `source` at time 0.
     std::vector<float> render(const Image& source) {

@@ -482,7 +482,7 @@ TEST_F(GrainPictureTest, AGreyCardKeepsItsMeanWhileItsGrainGrowsWithTheAmount) {
             }
             // The full amount is plainly visible and still a grain, not a new picture.
             EXPECT_GT(previous, 0.004);
-            EXPECT_LT(previous, 0.05);
+            EXPECT_LT(previous, 0.1);
         }
 }
 
