@@ -85,8 +85,8 @@ struct Generator {
         const float py = float(y) + 0.5f;
         for (uint32_t i = 0; i < n; ++i) {
             const float px = float(x0 + i) + 0.5f;
-            const float u = px * grain_u.x + py * grain_u.y + grain::kCellOffset;
-            const float v = px * grain_v.x + py * grain_v.y + grain::kCellOffset;
+            const float u = px * grain_u.x + py * grain_u.y;
+            const float v = px * grain_v.x + py * grain_v.y;
             out[i] = grain::value_noise(u, v, k) * weight;
         }
     }
@@ -118,8 +118,8 @@ struct Generator {
                 const float w = weight * envelope_norm;
                 for (uint32_t i = 0; i < n; ++i) {
                     const float px = float(x0 + i) + 0.5f;
-                    const float u = (px * cell_u.x + py * cell_u.y) * frequency + grain::kCellOffset;
-                    const float v = (px * cell_v.x + py * cell_v.y) * frequency + grain::kCellOffset;
+                    const float u = (px * cell_u.x + py * cell_u.y) * frequency;
+                    const float v = (px * cell_v.x + py * cell_v.y) * frequency;
                     envelope[i] += w * grain::value_noise(u, v, k);
                 }
             }
@@ -192,7 +192,7 @@ struct Resampler {
         : picture(a.texture(Args::source)),
           destination(a.texture(Args::destination)),
           grain_texture(a.texture(Args::grain)),
-          scale(grain::sane(a.value(Args::scale), 0.01f, 100.0f, 1.0f)),
+          scale(grain::sane(a.value(Args::scale), 0.1f, 100.0f, 1.0f)),
           amount(kStrength * grain::zone_gain(a.value(Args::amount))),
           zones{grain::zone_gain(a.value(Args::shadows)), grain::zone_gain(a.value(Args::midtones)),
                 grain::zone_gain(a.value(Args::highlights))} {

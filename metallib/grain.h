@@ -56,16 +56,21 @@ inline uint32_t cell_hash(uint32_t i, uint32_t j, uint32_t key) {
     return hash((i * 0x8da6b343u) ^ (j * 0xd8163841u) ^ key);
 }
 
-// Value noise coordinates are shifted by this many cells so that they stay positive (truncation is
-// then the floor) over any texture side: 2^15 cells leave 1/256 of a cell of float precision.
-inline constexpr float kCellOffset = 32768.0f;
+// The cell of a coordinate: the floor as an integer, made from the truncation so that a row's loop
+// stays in vector instructions. Coordinates stay far inside the int32 range (a texture side over
+// the smallest cell, in a few octaves).
+inline int32_t cell_of(float u) {
+    const int32_t t = int32_t(u);
+    return float(t) > u ? t - 1 : t;
+}
 
-// Smooth value noise at cell coordinates (u, v), already shifted positive: the lattice values
-// (uniform in [−1, 1)) blended with the smoothstep of the position in the cell. Its variance,
-// averaged over the cell, is kValueNoiseVariance.
+// Smooth value noise at cell coordinates (u, v): the lattice values (uniform in [−1, 1)) blended
+// with the smoothstep of the position in the cell. Its variance, averaged over the cell, is
+// kValueNoiseVariance.
 inline float value_noise(float u, float v, uint32_t key) {
-    const uint32_t i = uint32_t(u), j = uint32_t(v);
-    const float fu = u - float(i), fv = v - float(j);
+    const int32_t ci = cell_of(u), cj = cell_of(v);
+    const float fu = u - float(ci), fv = v - float(cj);
+    const uint32_t i = uint32_t(ci), j = uint32_t(cj);
     const float su = fu * fu * (3.0f - 2.0f * fu), sv = fv * fv * (3.0f - 2.0f * fv);
     const float a = signed_unit(cell_hash(i, j, key)), b = signed_unit(cell_hash(i + 1, j, key));
     const float c = signed_unit(cell_hash(i, j + 1, key)), d = signed_unit(cell_hash(i + 1, j + 1, key));

@@ -73,8 +73,8 @@ struct ScanGrain {
             const uint32_t k = grain::row_key(key, salt + uint32_t(o), 0, z);
             for (uint32_t i = 0; i < n; ++i) {
                 const float px = float(x0 + i) + 0.5f;
-                const float u = (px * cell_u.x + py * cell_u.y) * f + grain::kCellOffset;
-                const float v = (px * cell_v.x + py * cell_v.y) * f + grain::kCellOffset;
+                const float u = (px * cell_u.x + py * cell_u.y) * f;
+                const float v = (px * cell_v.x + py * cell_v.y) * f;
                 out[i] += weight * grain::value_noise(u, v, k);
             }
         }

@@ -402,6 +402,8 @@ TEST_F(CameraProfileTest, TheChainAppliesTheProfileOnlyToACameraInput) {
     write_lut("inverting", fixtures::inverted_colour);
     State s = camera_state("inverting");
     s.input.enabled = true;
+    // The grain, on by default, would cover the profile's exact values.
+    s.grain.enabled = false;
     processor::Film film(q(), s, false, nullptr, nullptr, {}, false, kLibrary);
     const processor::Base& base = *film.base;
     ASSERT_TRUE(base.camera_profile_kernel);
