@@ -35,6 +35,7 @@
 #include "metallib/arguments/fast_blur.h"
 #include "metallib/arguments/film_compression.h"
 #include "metallib/arguments/film_expand.h"
+#include "metallib/arguments/film_grain.h"
 #include "metallib/arguments/film_print.h"
 #include "metallib/arguments/film_profile.h"
 #include "metallib/arguments/film_saturation.h"
@@ -43,6 +44,7 @@
 #include "metallib/arguments/halation_bloom_mixer.h"
 #include "metallib/arguments/overlay.h"
 #include "metallib/arguments/pass.h"
+#include "metallib/arguments/scan_grain.h"
 #include "metallib/arguments/transfer.h"
 #include "metallib/arguments/vignette.h"
 #include "metallib/arguments/white_balance.h"
@@ -161,12 +163,18 @@ class Trial {
 
     // One dispatch over the grid; `bind` sets the arguments.
     void dispatch(const char* function, const std::function<void(CommandEncoder&)>& bind) {
+        dispatch_over(function, shape_.width, shape_.height, bind);
+    }
+    // One dispatch over a grid of another size (a texture of the function's own).
+    void dispatch_over(const char* function, size_t width, size_t height,
+                       const std::function<void(CommandEncoder&)>& bind) {
         Function f(queue_, function, true, kLibrary);
         f.execute([&](CommandEncoder& e) {
             bind(e);
-            return CommandEncoder::Size{shape_.width, shape_.height, 1};
+            return CommandEncoder::Size{width, height, 1};
         });
     }
+    const void* queue() const { return queue_; }
 
     std::vector<float> written() const {
         std::vector<float> all;
@@ -420,6 +428,57 @@ Case fast_blur_line(math::float2 direction) {
                     e.set(A::count, int32_t(4));
                     e.set(A::direction, direction);
                 }).run(r);
+            }};
+}
+
+// A grain texture as the generator makes it: finite values of a few units.
+void grain_entries(std::vector<float>& v) {
+    for (float& e : v) e = std::isfinite(e) ? std::clamp(e * 2.0f - 1.5f, -4.0f, 4.0f) : 0.0f;
+}
+
+template <class Args>
+void bind_grain_generator(CommandEncoder& e, int32_t clustered) {
+    e.set(Args::clustered, clustered);
+    e.set(Args::cluster_size, 1.6f);
+    e.set(Args::scale, 1.2f);
+    e.set(Args::layers, int32_t(2));
+    e.set(Args::color, 0.5f);
+    e.set(Args::rotation, 1.0f);
+    e.set(Args::seed, 0.375f);
+}
+
+template <class Args>
+void bind_grain_resampler(CommandEncoder& e) {
+    e.set(Args::scale, 1.3f);
+    e.set(Args::amount, 0.6f);
+    e.set(Args::shadows, 0.57f);
+    e.set(Args::midtones, 0.7775f);
+    e.set(Args::highlights, 0.9f);
+}
+
+// The 8-bit grain texture is no float frame: the 8-bit generator's grain is seen through the 8-bit
+// resampler.
+Case eight_bit_grain() {
+    return {args::FilmGrainGenerator8bit::name, [](Trial& r) {
+                TextureDesc grain_desc =
+                    picture(r.width() * 3 + 1, r.height() * 2 + 1, TextureDesc::rgba8uint);
+                const auto grain = grain_desc.make(r.queue());
+                const auto source = r.source(1);
+                r.dispatch_over(args::FilmGrainGenerator8bit::name, grain_desc.width, grain_desc.height,
+                                [&](CommandEncoder& e) {
+                                    using A = args::FilmGrainGenerator8bit;
+                                    e.set(A::source, source);
+                                    e.set(A::destination, grain);
+                                    bind_grain_generator<A>(e, 1);
+                                });
+                const auto destination = r.destination();
+                r.dispatch(args::FilmGrainResampler8bit::name, [&](CommandEncoder& e) {
+                    using A = args::FilmGrainResampler8bit;
+                    e.set(A::source, destination);
+                    e.set(A::destination, destination);
+                    e.set(A::grain, grain);
+                    bind_grain_resampler<A>(e);
+                });
             }};
 }
 
@@ -697,6 +756,33 @@ const std::vector<Case>& functions() {
         convolution<args::ConvolveVertical>({0.25f, 0.5f, 0.125f, 0.125f}, 1),
         convolution<args::ConvolveHorizontal>({0.3f, -0.1f, 0.2f, 0.25f, 0.05f, 0.3f}, 0),
         convolution<args::ConvolveVertical>({0.25f, 0.5f, 0.25f}, 0),
+        // The generator sees only the size of its source; its grain is the destination.
+        image<args::FilmGrainGenerator>(
+            [](CommandEncoder& e) { bind_grain_generator<args::FilmGrainGenerator>(e, 1); }),
+        image<args::FilmGrainGenerator>(
+            [](CommandEncoder& e) { bind_grain_generator<args::FilmGrainGenerator>(e, 0); }),
+        // Grain textures larger and smaller than the frame, in both float widths.
+        image_with<args::FilmGrainResampler>(args::FilmGrainResampler::grain,
+                                             picture(101, 23, TextureDesc::rgba16float), grain_entries,
+                                             bind_grain_resampler<args::FilmGrainResampler>),
+        image_with<args::FilmGrainResampler>(args::FilmGrainResampler::grain,
+                                             picture(7, 2, TextureDesc::rgba32float), grain_entries,
+                                             bind_grain_resampler<args::FilmGrainResampler>),
+        eight_bit_grain(),
+        {args::FilmGrainResampler8bit::name, eight_bit_grain().run},
+        image<args::ScanGrain>([](CommandEncoder& e) {
+            using A = args::ScanGrain;
+            e.set(A::scale, 1.7f);
+            e.set(A::amount, 0.3f);
+            e.set(A::shadows, 0.57f);
+            e.set(A::midtones, 0.7775f);
+            e.set(A::highlights, 0.9f);
+            e.set(A::cluster_size, 1.6f);
+            e.set(A::layers, int32_t(2));
+            e.set(A::color, 0.5f);
+            e.set(A::rotation, 1.0f);
+            e.set(A::seed, 0.625f);
+        }),
     };
     return all;
 }
