@@ -61,7 +61,7 @@ inline uint32_t cell_hash(uint32_t i, uint32_t j, uint32_t key) {
 // the smallest cell, in a few octaves).
 inline int32_t cell_of(float u) {
     const int32_t t = int32_t(u);
-    return float(t) > u ? t - 1 : t;
+    return t - int32_t(float(t) > u);
 }
 
 // Smooth value noise at cell coordinates (u, v): the lattice values (uniform in [−1, 1)) blended
