@@ -233,6 +233,8 @@ class FilmProfileStore : public DataHome, public ::testing::WithParamInterface<H
         instance_ = plugin_->create_instance();
         ASSERT_TRUE(instance_);
         instance_->set_from_text("precisionComputation", "High - slow");
+        // The grain starts on wherever its page is; it would cover the profiles' exact values.
+        instance_->set_value("grainEnabled", {0});
     }
     void TearDown() override {
         instance_.reset();

@@ -496,6 +496,8 @@ class Defringe : public DataHome, public ::testing::WithParamInterface<HostLevel
         instance_ = plugin->create_instance();
         ASSERT_TRUE(instance_);
         instance_->set_from_text("precisionComputation", "High - slow");
+        // The grain starts on wherever its page is; it would cover the fringes measured here.
+        instance_->set_value("grainEnabled", {0});
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) {
                 float* p = source_.pixel(x, y);
