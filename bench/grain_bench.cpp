@@ -3,7 +3,6 @@
 // generates its grain on the film canvas (5511 × 3100 texels at the default canvas) whatever the
 // frame, so its cost falls less than the frame's from UHD to 1080p.
 #include <benchmark/benchmark.h>
-#include <tbb/parallel_for.h>
 
 #include <cmath>
 #include <cstdio>
@@ -105,49 +104,23 @@ void BM_Generator(benchmark::State& state) {
 }
 BENCHMARK(BM_Generator)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One memcpy of the frame, cut into slices that every core copies at once.
-void all_core_memcpy(benchmark::State& state, Size size) {
-    const size_t bytes = frame_bytes(size);
-    std::vector<std::byte> from(bytes, std::byte{1}), to(bytes, std::byte{2});
-    constexpr size_t kSlice = size_t(1) << 20;
-    for (auto _ : state) {
-        tbb::parallel_for(size_t(0), (bytes + kSlice - 1) / kSlice, [&](size_t i) {
-            const size_t begin = i * kSlice;
-            std::memcpy(to.data() + begin, from.data() + begin, std::min(kSlice, bytes - begin));
-        });
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
-}
-BENCHMARK_CAPTURE(all_core_memcpy, 1080p, kHd)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(all_core_memcpy, uhd, kUhd)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The yardstick: the frame copied on every core.
+TAMSOLEN_MEMCPY_BASELINE(BM_Memcpy1080p, frame_bytes(kHd));
+TAMSOLEN_MEMCPY_BASELINE(BM_MemcpyUhd, frame_bytes(kUhd));
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    tamsolen::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
     // Each road against the all-core memcpy of its own frame; the generator against the 1080p one.
-    auto time_of = [&](const std::string& name) {
-        const auto t = reporter.times.find(name + "/real_time");
-        return t == reporter.times.end() ? 0.0 : t->second;
-    };
-    const double hd = time_of("all_core_memcpy/1080p"), uhd = time_of("all_core_memcpy/uhd");
-    const struct {
-        const char* road;
-        const char* label;
-        double baseline;
-    } ratios[] = {
-        {"BM_AnalogueGrain/1080p", "analogue grain 1080p", hd},
-        {"BM_AnalogueGrain/uhd", "analogue grain UHD", uhd},
-        {"BM_DigitalGrain/1080p", "digital grain 1080p", hd},
-        {"BM_DigitalGrain/uhd", "digital grain UHD", uhd},
-        {"BM_Generator", "grain generator (5511 x 3100 canvas) / 1080p", hd},
-    };
-    for (const auto& r : ratios)
-        if (r.baseline > 0 && time_of(r.road) > 0)
-            std::printf("%s / all-core memcpy time ratio: %.2f\n", r.label, time_of(r.road) / r.baseline);
-    benchmark::Shutdown();
-    return 0;
+    using tamsolen::bench::Figure;
+    return tamsolen::bench::run_with_ratios(
+        argc, argv, "BM_Memcpy1080p",
+        {
+            Figure{"analogue grain 1080p / all-core memcpy", "BM_AnalogueGrain/1080p", "BM_Memcpy1080p"},
+            Figure{"analogue grain UHD / all-core memcpy", "BM_AnalogueGrain/uhd", "BM_MemcpyUhd"},
+            Figure{"digital grain 1080p / all-core memcpy", "BM_DigitalGrain/1080p", "BM_Memcpy1080p"},
+            Figure{"digital grain UHD / all-core memcpy", "BM_DigitalGrain/uhd", "BM_MemcpyUhd"},
+            Figure{"grain generator (5511 x 3100 canvas) / all-core memcpy of 1080p", "BM_Generator",
+                   "BM_Memcpy1080p"},
+        });
 }
