@@ -148,6 +148,8 @@ struct HalationBloomLive : DataHome, ::testing::WithParamInterface<HostLevel> {
         instance = plugin->create_instance();
         ASSERT_TRUE(instance);
         instance->set_from_text("precisionComputation", "High - slow");
+        // The grain starts on wherever its page is; it would cover the glow measured here.
+        instance->set_value("grainEnabled", {0});
     }
     double value(const char* name) const { return instance->value(name).at(0); }
     int enabled(const char* name) { return instance->param_props(name).get_int(kOfxParamPropEnabled); }
