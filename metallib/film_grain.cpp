@@ -30,8 +30,8 @@ constexpr float kClusterStrength = 0.9f;
 constexpr float kGrainCell = 1.5f;
 // A cluster cell is this many grain cells wide at cluster size 1.
 constexpr float kClusterCells = 4.0f;
-// Salts of the noise streams: the shared grain, the three channels, the cluster octaves.
-constexpr uint32_t kSaltShared = 1, kSaltRed = 2, kSaltGreen = 3, kSaltBlue = 4, kSaltCluster = 8;
+// Salts of the noise streams: the shared grain, the channels' own, the cluster octaves.
+constexpr uint32_t kSaltShared = 1, kSaltRed = 2, kSaltCluster = 8;
 
 template <class A, bool Bytes>
 struct Generator {
@@ -97,13 +97,19 @@ struct Generator {
         const float unit = 1.0f / std::sqrt(grain::kValueNoiseVariance);
         grain_noise(y, x0, n, grain::row_key(key, kSaltShared, 0, z), unit * shared_weight, shared);
         if (own_weight > 0.0f) {
-            grain_noise(y, x0, n, grain::row_key(key, kSaltRed, 0, z), unit * own_weight, red);
-            grain_noise(y, x0, n, grain::row_key(key, kSaltGreen, 0, z), unit * own_weight, green);
-            grain_noise(y, x0, n, grain::row_key(key, kSaltBlue, 0, z), unit * own_weight, blue);
+            // The channels' own grains from one hash per lattice point.
+            const uint32_t k = grain::row_key(key, kSaltRed, 0, z);
+            const float w = unit * own_weight;
+            const float py = float(y) + 0.5f;
             for (uint32_t i = 0; i < n; ++i) {
-                red[i] += shared[i];
-                green[i] += shared[i];
-                blue[i] += shared[i];
+                const float px = float(x0 + i) + 0.5f;
+                const float u = px * grain_u.x + py * grain_u.y;
+                const float v = px * grain_v.x + py * grain_v.y;
+                float r, g, b;
+                grain::value_noise3(u, v, k, r, g, b);
+                red[i] = shared[i] + r * w;
+                green[i] = shared[i] + g * w;
+                blue[i] = shared[i] + b * w;
             }
         } else {
             for (uint32_t i = 0; i < n; ++i) red[i] = green[i] = blue[i] = shared[i];

@@ -77,6 +77,31 @@ inline float value_noise(float u, float v, uint32_t key) {
     const float top = a + (b - a) * su, bottom = c + (d - c) * su;
     return top + (bottom - top) * sv;
 }
+// Uniform in [−1, 1) from ten bits of a hash, centred: three of them come from one lattice hash.
+inline float signed_ten_bits(uint32_t h) {
+    return float(h & 1023u) * (2.0f / 1024.0f) - (1023.0f / 1024.0f);
+}
+
+// Three independent value noises at (u, v) from one hash per lattice point, ten bits each; the same
+// variance as value_noise.
+inline void value_noise3(float u, float v, uint32_t key, float& first, float& second, float& third) {
+    const int32_t ci = cell_of(u), cj = cell_of(v);
+    const float fu = u - float(ci), fv = v - float(cj);
+    const uint32_t i = uint32_t(ci), j = uint32_t(cj);
+    const float su = fu * fu * (3.0f - 2.0f * fu), sv = fv * fv * (3.0f - 2.0f * fv);
+    const uint32_t a = cell_hash(i, j, key), b = cell_hash(i + 1, j, key);
+    const uint32_t c = cell_hash(i, j + 1, key), d = cell_hash(i + 1, j + 1, key);
+    auto blend = [&](int shift) {
+        const float va = signed_ten_bits(a >> shift), vb = signed_ten_bits(b >> shift);
+        const float vc = signed_ten_bits(c >> shift), vd = signed_ten_bits(d >> shift);
+        const float top = va + (vb - va) * su, bottom = vc + (vd - vc) * su;
+        return top + (bottom - top) * sv;
+    };
+    first = blend(0);
+    second = blend(10);
+    third = blend(20);
+}
+
 // (1/3) × (∫ (1 − s)² + s² dt)², s the smoothstep of t: 1/3 × 0.742857².
 inline constexpr float kValueNoiseVariance = 0.18394558f;
 
