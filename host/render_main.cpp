@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <expected>
 #include <future>
 #include <map>
@@ -40,9 +41,11 @@ constexpr const char* kUsage =
     "IN is one image (used for every frame) or a printf pattern such as in.%04d.png; a plain IN feeds\n"
     "the clip \"Source\", CLIP=IN any input clip. OUT is a printf pattern (a plain name when rendering\n"
     "one frame), written at the depth of the first input unless --depth says otherwise; EXR frames are\n"
-    "compressed with --compression (zips by default). Each frame is written while the next renders.\n"
+    "compressed with --compression (zips by default). Frames are written while the next ones render.\n"
     "NAME of a context: filter, general, generator, transition (the plug-in's first of these by default).\n";
 
+// Frames being written at once while the next renders.
+constexpr std::size_t kFramesInFlight = 3;
 // Frames beyond which the command shows a progress bar.
 constexpr int kProgressFrames = 2;
 constexpr int kProgressWidth = 30;
@@ -665,14 +668,21 @@ void render(Session& session, const Options& o) {
     auto start = std::chrono::steady_clock::now();
     session.check(kOfxImageEffectActionBeginSequenceRender, instance->begin_sequence(o.first, o.last),
                   "begin the sequence");
-    // Each frame is written while the next one renders: the writer holds the image of its frame,
-    // and the host gets back the one written before, to render into again.
-    Image writing_image;
-    std::future<std::expected<void, std::string>> writing;
-    auto finish_writing = [&] {
-        if (!writing.valid()) return;
-        auto written = writing.get();
+    // Frames are written while the next ones render, a few at once, so that one file's trip to the
+    // disk overlaps the next one's encoding: each writer holds the image of its frame, and the host
+    // gets back the oldest one written, to render into again.
+    struct Writing {
+        Image image;
+        std::future<std::expected<void, std::string>> done;  // waited for before the image goes
+    };
+    std::deque<Writing> writing;  // the oldest first
+    auto finish_oldest = [&] {
+        // The writer reads the image in its place until it is done.
+        auto written = writing.front().done.get();
+        Image image = std::move(writing.front().image);
+        writing.pop_front();
         if (!written) throw Failure(written.error());
+        return image;
     };
     for (long long next = o.first; next <= o.last; ++next) {
         const int frame = static_cast<int>(next);
@@ -680,16 +690,18 @@ void render(Session& session, const Options& o) {
         session.check(kOfxImageEffectActionRender, instance->render(frame),
                       "render frame " + std::to_string(frame));
         for (Input& input : inputs) input.frames->forget_unused();
-        finish_writing();
-        instance->swap_output(writing_image);
+        Image image;
+        if (writing.size() >= kFramesInFlight) image = finish_oldest();
+        instance->swap_output(image);
+        Writing& w = writing.emplace_back(Writing{std::move(image), {}});
         bool unused = false;
-        writing = std::async(std::launch::async,
-                             [&writing_image, &write, name = frame_name(o.output, frame, unused)] {
-                                 return tamsolen::host::write_image(name, writing_image, write);
-                             });
+        w.done = std::async(std::launch::async,
+                            [&image = w.image, &write, name = frame_name(o.output, frame, unused)] {
+                                return tamsolen::host::write_image(name, image, write);
+                            });
         if (show_progress) progress(frame - o.first + 1, total);
     }
-    finish_writing();
+    while (!writing.empty()) finish_oldest();
     session.check(kOfxImageEffectActionEndSequenceRender, instance->end_sequence(o.first, o.last),
                   "end the sequence");
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
