@@ -17,7 +17,15 @@ inline bool has_sse41() {
     static const bool has = __builtin_cpu_supports("sse4.1");
     return has;
 }
+// Eight-lane integer and float vectors.
+inline bool has_avx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
 #else
+inline bool has_avx2() {
+    return false;
+}
 inline bool has_f16c() {
     return false;
 }

@@ -10,6 +10,7 @@
 
 #include "metallib/colour.h"
 #include "metallib/grain.h"
+#include "metallib/processor.h"
 #include "metallib/rows.h"
 #include "metallib/texel_rows.h"
 
@@ -83,6 +84,12 @@ struct ScanGrain {
     void operator()(uint32_t x, uint32_t y, uint32_t z) const { row(y, x, x + 1, z); }
 
     void row(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
+        if (processor::has_avx2()) return row_avx2(y, x_begin, x_end, z);
+        for (uint32_t x = x_begin; x < x_end; x += kChunk) chunk(y, x, std::min(kChunk, x_end - x), z);
+    }
+    // The same loops, eight texels an instruction where the processor can.
+    __attribute__((target("avx2"), flatten)) void row_avx2(uint32_t y, uint32_t x_begin, uint32_t x_end,
+                                                           uint32_t z) const {
         for (uint32_t x = x_begin; x < x_end; x += kChunk) chunk(y, x, std::min(kChunk, x_end - x), z);
     }
 
