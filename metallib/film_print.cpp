@@ -244,23 +244,33 @@ inline bool has_f16c() {
 }
 
 // The print LUT's entries, read straight from its texels: the LUT is sampled four times per pixel,
-// so the general texel read is too slow here.
+// so the general texel read is too slow here. An entry is found by its byte offset from the first.
 class LutEntries {
   public:
     explicit LutEntries(const Texture& t)
-        : t_(t), half_(t.format() == Format::RGBA16Float), base_(t.get_width() ? t.texel(0) : nullptr) {
+        : format_(t.format()), size_(t.get_width()), base_(t.get_width() ? t.texel(0) : nullptr) {
         if (!base_) return;
         row_ = t.get_height() > 1 ? size_t(t.texel(0, 1) - base_) : 0;
         image_ = t.get_depth() > 1 ? size_t(t.texel(0, 0, 1) - base_) : 0;
         texel_ = t.get_width() > 1 ? size_t(t.texel(1) - base_) : 0;
     }
-    uint32_t size() const { return t_.get_width(); }
-    bool is_half() const { return half_; }
+    uint32_t size() const { return size_; }
+    Format format() const { return format_; }
+    const std::byte* data() const { return base_; }
+    size_t texel_step() const { return texel_; }
+    size_t row_step() const { return row_; }
+    size_t image_step() const { return image_; }
+    size_t offset(uint32_t r, uint32_t g, uint32_t b) const { return b * image_ + g * row_ + r * texel_; }
     // Hardware conversion when the processor has it, else the portable one.
     template <bool Hardware>
-    float3 at(uint32_t r, uint32_t g, uint32_t b) const {
-        if (!half_) return t_.read(r, g, b).xyz();
-        const std::byte* p = base_ + b * image_ + g * row_ + r * texel_;
+    float3 at(size_t offset) const {
+        const std::byte* p = base_ + offset;
+        if (format_ == Format::RGBA32Float) {
+            float3 v;
+            std::memcpy(&v, p, sizeof v);
+            return v;
+        }
+        if (format_ != Format::RGBA16Float) return load_float4(format_, p).xyz();
 #if defined(__x86_64__)
         if constexpr (Hardware) return half3_f16c(p);
 #endif
@@ -270,13 +280,48 @@ class LutEntries {
     }
 
   private:
-    Texture t_;
-    bool half_;
+    Format format_;
+    uint32_t size_;
     const std::byte* base_;
     size_t row_ = 0, image_ = 0, texel_ = 0;
 };
 
-// Tetrahedral interpolation: four entries per look-up, and exact on the identity lattice.
+// All bits set when the condition holds, else none.
+inline size_t mask_of(unsigned condition) {
+    return size_t(0) - size_t(condition);
+}
+
+// Tetrahedral interpolation: four entries per look-up, and exact on the identity lattice. The
+// tetrahedron walks from c000 to c111 along the axes in falling order of their fractions, and the
+// entry is c000 + (c1 − c000) f1 + (c2 − c1) f2 + (c111 − c2) f3, summed in that order. It is
+// chosen with masks rather than branches (on a noisy picture every texel takes another one, and
+// the branches would miss half the time); ties go to the same tetrahedron as ever.
+struct Tetrahedron {
+    size_t first, second, last;  // byte offsets of c1, c2 and c111 from c000
+    float f1, f2, f3;            // the fractions in falling order
+};
+inline Tetrahedron tetrahedron(const LutEntries& t, float fr, float fg, float fb) {
+    // The six, by the order of the fractions:
+    //   r g b: 100 then 110    r b g: 100 then 101    b r g: 001 then 101
+    //   b g r: 001 then 011    g b r: 010 then 011    g r b: 010 then 110
+    const unsigned rg = fr >= fg, gb = fg >= fb, rb = fr >= fb, bg = fb >= fg, br = fb >= fr;
+    const unsigned rgb = rg & gb, rbg_or_brg = rg & (gb ^ 1u), brg = rbg_or_brg & (rb ^ 1u);
+    const unsigned not_rg = rg ^ 1u, bgr_or_gbr = not_rg & (bg | br), grb = not_rg & ((bg | br) ^ 1u);
+    const unsigned first_r = rgb | (rbg_or_brg & rb), first_b = brg | (not_rg & bg);
+    const unsigned first_g = not_rg & (bg ^ 1u);
+    const size_t sr = t.texel_step(), sg = t.row_step(), sb = t.image_step();
+    Tetrahedron h;
+    h.first = (mask_of(first_r) & sr) | (mask_of(first_g) & sg) | (mask_of(first_b) & sb);
+    h.last = sr + sg + sb;
+    // The second corner lies one step along every axis but the last one's.
+    h.second = h.last - ((mask_of(rgb | grb) & sb) | (mask_of(rbg_or_brg) & sg) | (mask_of(bgr_or_gbr) & sr));
+    // Equal fractions are equal whichever axis they belong to.
+    h.f1 = std::max(std::max(fr, fg), fb);
+    h.f2 = std::max(std::min(fr, fg), std::min(std::max(fr, fg), fb));
+    h.f3 = std::min(std::min(fr, fg), fb);
+    return h;
+}
+
 template <bool Hardware>
 float3 lookup_tetrahedral(const LutEntries& t, const float3& c) {
     const float last = float(t.size() - 1);
@@ -292,33 +337,62 @@ float3 lookup_tetrahedral(const LutEntries& t, const float3& c) {
     split(c.x, r, fr);
     split(c.y, g, fg);
     split(c.z, b, fb);
-    auto at = [&](uint32_t dr, uint32_t dg, uint32_t db) {
-        return t.template at<Hardware>(r + dr, g + dg, b + db);
-    };
-    const float3 c000 = at(0, 0, 0), c111 = at(1, 1, 1);
-    if (fr >= fg) {
-        if (fg >= fb) {
-            const float3 c100 = at(1, 0, 0), c110 = at(1, 1, 0);
-            return c000 + (c100 - c000) * fr + (c110 - c100) * fg + (c111 - c110) * fb;
-        }
-        if (fr >= fb) {
-            const float3 c100 = at(1, 0, 0), c101 = at(1, 0, 1);
-            return c000 + (c100 - c000) * fr + (c101 - c100) * fb + (c111 - c101) * fg;
-        }
-        const float3 c001 = at(0, 0, 1), c101 = at(1, 0, 1);
-        return c000 + (c001 - c000) * fb + (c101 - c001) * fr + (c111 - c101) * fg;
-    }
-    if (fb >= fg) {
-        const float3 c001 = at(0, 0, 1), c011 = at(0, 1, 1);
-        return c000 + (c001 - c000) * fb + (c011 - c001) * fg + (c111 - c011) * fr;
-    }
-    if (fb >= fr) {
-        const float3 c010 = at(0, 1, 0), c011 = at(0, 1, 1);
-        return c000 + (c010 - c000) * fg + (c011 - c010) * fb + (c111 - c011) * fr;
-    }
-    const float3 c010 = at(0, 1, 0), c110 = at(1, 1, 0);
-    return c000 + (c010 - c000) * fg + (c110 - c010) * fr + (c111 - c110) * fb;
+    const Tetrahedron h = tetrahedron(t, fr, fg, fb);
+    const size_t o = t.offset(r, g, b);
+    const float3 c000 = t.template at<Hardware>(o), c1 = t.template at<Hardware>(o + h.first),
+                 c2 = t.template at<Hardware>(o + h.second), c111 = t.template at<Hardware>(o + h.last);
+    return c000 + (c1 - c000) * h.f1 + (c2 - c1) * h.f2 + (c111 - c2) * h.f3;
 }
+
+// The LUT's domain: working-space values through the shaper onto the lattice, looked up, and back.
+template <bool Hardware>
+float3 lookup_shaped(const LutEntries& t, const float3& c) {
+    auto inside = [](float v) { return v > 0.0f ? std::min(v, colour::kShaperTop) : 0.0f; };
+    const float3 u{colour::shaper_encode(inside(c.x)), colour::shaper_encode(inside(c.y)),
+                   colour::shaper_encode(inside(c.z))};
+    const float3 v = lookup_tetrahedral<Hardware>(t, u);
+    return {colour::shaper_decode(std::max(v.x, 0.0f)), colour::shaper_decode(std::max(v.y, 0.0f)),
+            colour::shaper_decode(std::max(v.z, 0.0f))};
+}
+
+#if defined(__x86_64__)
+// The same in the lanes of one register: the same operations in the same order, so the same bits
+// (std::min(v, k) is _mm_min_ps(k, v), std::max(v, 0) is _mm_max_ps(0, v), NaN included).
+__attribute__((target("f16c,sse4.1"))) inline __m128 lut_entry_sse(Format f, const std::byte* p) {
+    if (f == Format::RGBA32Float) return _mm_loadu_ps(reinterpret_cast<const float*>(p));
+    if (f == Format::RGBA16Float) return _mm_cvtph_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    const float4 v = load_float4(f, p);
+    return _mm_setr_ps(v.x, v.y, v.z, 0.0f);
+}
+__attribute__((target("f16c,sse4.1"))) inline float3 lookup_shaped_sse(const LutEntries& t, const float3& c) {
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 in = _mm_setr_ps(c.x, c.y, c.z, 0.0f);
+    const __m128 inside = _mm_and_ps(_mm_cmpgt_ps(in, zero), _mm_min_ps(_mm_set1_ps(colour::kShaperTop), in));
+    const __m128 u = _mm_sqrt_ps(
+        _mm_sqrt_ps(_mm_mul_ps(_mm_max_ps(zero, inside), _mm_set1_ps(1.0f / colour::kShaperTop))));
+    const float last = float(t.size() - 1);
+    const __m128 p =
+        _mm_and_ps(_mm_cmpgt_ps(u, zero), _mm_mul_ps(_mm_min_ps(_mm_set1_ps(1.0f), u), _mm_set1_ps(last)));
+    const __m128 b = _mm_min_ps(_mm_set1_ps(last - 1.0f), _mm_floor_ps(p));
+    alignas(16) float f[4];
+    alignas(16) int32_t i[4];
+    _mm_store_ps(f, _mm_sub_ps(p, b));
+    _mm_store_si128(reinterpret_cast<__m128i*>(i), _mm_cvttps_epi32(b));
+    const Tetrahedron h = tetrahedron(t, f[0], f[1], f[2]);
+    const std::byte* p0 = t.data() + t.offset(uint32_t(i[0]), uint32_t(i[1]), uint32_t(i[2]));
+    const Format format = t.format();
+    const __m128 c000 = lut_entry_sse(format, p0), c1 = lut_entry_sse(format, p0 + h.first),
+                 c2 = lut_entry_sse(format, p0 + h.second), c111 = lut_entry_sse(format, p0 + h.last);
+    __m128 v = _mm_add_ps(c000, _mm_mul_ps(_mm_sub_ps(c1, c000), _mm_set1_ps(h.f1)));
+    v = _mm_add_ps(v, _mm_mul_ps(_mm_sub_ps(c2, c1), _mm_set1_ps(h.f2)));
+    v = _mm_add_ps(v, _mm_mul_ps(_mm_sub_ps(c111, c2), _mm_set1_ps(h.f3)));
+    const __m128 positive = _mm_max_ps(zero, v);
+    const __m128 v2 = _mm_mul_ps(positive, positive);
+    alignas(16) float out[4];
+    _mm_store_ps(out, _mm_mul_ps(_mm_mul_ps(v2, v2), _mm_set1_ps(colour::kShaperTop)));
+    return {out[0], out[1], out[2]};
+}
+#endif
 
 struct FilmPrint {
     using Args = args::FilmPrint;
@@ -347,12 +421,13 @@ struct FilmPrint {
     // paper white: then nothing goes past it.
     template <bool Hardware>
     float3 printed(const float3& c) const {
-        auto inside = [](float v) { return v > 0.0f ? std::min(v, colour::kShaperTop) : 0.0f; };
-        const float3 u{colour::shaper_encode(inside(c.x)), colour::shaper_encode(inside(c.y)),
-                       colour::shaper_encode(inside(c.z))};
-        const float3 v = lookup_tetrahedral<Hardware>(entries, u);
-        float3 p{colour::shaper_decode(std::max(v.x, 0.0f)), colour::shaper_decode(std::max(v.y, 0.0f)),
-                 colour::shaper_decode(std::max(v.z, 0.0f))};
+        float3 p;
+#if defined(__x86_64__)
+        if constexpr (Hardware)
+            p = lookup_shaped_sse(entries, c);
+        else
+#endif
+            p = lookup_shaped<Hardware>(entries, c);
         auto carry = [this](float& out, float in) {
             if (in > colour::kShaperTop) {
                 if (range_limiter)
