@@ -63,6 +63,14 @@ size_t bytes_per_component(TextureDesc::PixelFormat format) {
     }
 }
 
+Error TextureHolder::set_float_rows(const void*, ptrdiff_t) {
+    return Error(CommonError::not_supported, "This texture takes no host rows");
+}
+
+Error TextureHolder::get_float_rows(void*, ptrdiff_t, size_t, size_t) const {
+    return Error(CommonError::not_supported, "This texture gives no host rows");
+}
+
 std::shared_ptr<TextureHolder> TextureHolder::Make(const void* command_queue, const TextureDesc& desc,
                                                    const float* data, bool is_device_buffer) {
     return make_texture_holder(

@@ -87,6 +87,13 @@ class TextureHolder : public std::enable_shared_from_this<TextureHolder> {
     virtual TextureDesc::PixelFormat get_pixel_format() const = 0;
     virtual TextureDesc::Type get_type() const = 0;
     virtual TextureDesc get_desc() const = 0;
+    // A 2D texture of 32- or 16-bit RGBA floats from, or into, the host's rows of RGBA 32-bit floats,
+    // `row_bytes` apart from `rows` on (negative for rows that run upwards), in one pass: the whole
+    // texture on write, `width` × `height` texels from the origin on read. Halves are converted on the
+    // way. A holder without host access to its texels says not_supported, and the caller takes
+    // another road.
+    virtual Error set_float_rows(const void* rows, ptrdiff_t row_bytes);
+    virtual Error get_float_rows(void* rows, ptrdiff_t row_bytes, size_t width, size_t height) const;
 
     // Never null: failures throw texture::memory_exception. The upload has completed on return.
     static std::shared_ptr<TextureHolder> Make(const void* command_queue, const TextureDesc& desc,

@@ -10,6 +10,8 @@
 #include <deque>
 #include <mutex>
 
+#include "metallib/half_rows.h"
+#include "metallib/processor.h"
 #include "metallib/stream_copy.h"
 #include "mtl/device.h"
 
@@ -243,6 +245,87 @@ void Texture::getBytes(void* bytes, size_t bytesPerRow, size_t bytesPerImage, co
 
 void Texture::getBytes(void* bytes, size_t bytesPerRow, const Region& region, size_t level) const {
     getBytes(bytes, bytesPerRow, 0, region, level, 0);
+}
+
+namespace {
+
+constexpr size_t kFloatTexelBytes = 4 * sizeof(float);
+
+void check_float_rows(const Texture& t, size_t width, size_t height, const char* operation) {
+    if (t.pixelFormat() != PixelFormat::RGBA32Float && t.pixelFormat() != PixelFormat::RGBA16Float)
+        throw ValidationError(std::string(operation) + ": not a texture of RGBA floats");
+    if (t.textureType() != TextureType::Type2D)
+        throw ValidationError(std::string(operation) + ": not a 2D texture");
+    t.check_region(region_make_3d(0, 0, 0, width, height, 1), 0, 0, operation);
+    if (t.storageMode() == StorageMode::Private)
+        throw ValidationError(std::string(operation) + ": the host cannot access private storage");
+}
+
+// Rows [0, height) through `row(y)`, a frame's rows in bands of about a copy chunk over the cores.
+template <class Row>
+void for_rows(size_t height, size_t row_length, Row&& row) {
+    if (row_length * height < kParallelCopyBytes) {
+        for (size_t y = 0; y < height; ++y) row(y);
+        return;
+    }
+    const size_t band = std::max<size_t>(1, kCopyChunkBytes / std::max<size_t>(row_length, 1));
+    // Isolated: a thread waiting for its rows must not pick up a command of a queue it holds.
+    tbb::this_task_arena::isolate([&] {
+        tbb::parallel_for(tbb::blocked_range<size_t>(0, height, band),
+                          [&](const tbb::blocked_range<size_t>& r) {
+                              for (size_t y = r.begin(); y < r.end(); ++y) row(y);
+                          });
+    });
+}
+
+}  // namespace
+
+void write_float_rows(Texture& texture, const void* rows, ptrdiff_t row_bytes, size_t width, size_t height) {
+    check_float_rows(texture, width, height, "write_float_rows");
+    if (!rows) throw ValidationError("write_float_rows: no bytes");
+    const auto* source = static_cast<const std::byte*>(rows);
+    std::byte* texels = texture.device_storage();
+    const size_t texel_row = texture.bytes_per_row();
+    if (texture.pixelFormat() == PixelFormat::RGBA32Float) {
+        for_rows(height, width * kFloatTexelBytes, [&](size_t y) {
+            tsln::kl::stream_copy(texels + y * texel_row, source + ptrdiff_t(y) * row_bytes,
+                                  width * kFloatTexelBytes);
+        });
+        return;
+    }
+    const bool hardware = tsln::kl::processor::has_f16c();
+    for_rows(height, width * kFloatTexelBytes, [&](size_t y) {
+        auto* to = reinterpret_cast<uint16_t*>(texels + y * texel_row);
+        const auto* from = reinterpret_cast<const float*>(source + ptrdiff_t(y) * row_bytes);
+        if (hardware)
+            tsln::kl::halves_from_floats_f16c(to, from, width * 4);
+        else
+            tsln::kl::halves_from_floats(to, from, width * 4);
+    });
+}
+
+void read_float_rows(const Texture& texture, void* rows, ptrdiff_t row_bytes, size_t width, size_t height) {
+    check_float_rows(texture, width, height, "read_float_rows");
+    if (!rows) throw ValidationError("read_float_rows: no bytes");
+    auto* target = static_cast<std::byte*>(rows);
+    const std::byte* texels = texture.device_storage();
+    const size_t texel_row = texture.bytes_per_row();
+    if (texture.pixelFormat() == PixelFormat::RGBA32Float) {
+        for_rows(height, width * kFloatTexelBytes, [&](size_t y) {
+            tsln::kl::stream_copy(target + ptrdiff_t(y) * row_bytes, texels + y * texel_row,
+                                  width * kFloatTexelBytes);
+        });
+        return;
+    }
+    const bool hardware = tsln::kl::processor::has_f16c();
+    for_rows(height, width * kFloatTexelBytes, [&](size_t y) {
+        auto* to = reinterpret_cast<float*>(target + ptrdiff_t(y) * row_bytes);
+        const auto* from = reinterpret_cast<const uint16_t*>(texels + y * texel_row);
+        if (hardware)
+            tsln::kl::floats_from_halves_f16c(to, from, width * 4);
+        else
+            tsln::kl::floats_from_halves(to, from, width * 4);
+    });
 }
 
 Buffer::Buffer(Device* device, size_t length, ResourceOptions options)

@@ -161,6 +161,14 @@ class Texture final : public CountedObject<ObjectKind::texture> {
     ResourceMemory memory_;
 };
 
+// Not Metal's own: the texels of a 2D texture of RGBA32Float or RGBA16Float from, or into, the host's
+// rows of RGBA 32-bit floats, `row_bytes` apart from `rows` on (negative for rows that run upwards),
+// `width` × `height` texels from the origin; halves are converted on the way, in one pass, and a
+// frame's rows are spread over the cores. Refused (ValidationError) for another format or type,
+// private storage, or a region outside the texture.
+void write_float_rows(Texture& texture, const void* rows, ptrdiff_t row_bytes, size_t width, size_t height);
+void read_float_rows(const Texture& texture, void* rows, ptrdiff_t row_bytes, size_t width, size_t height);
+
 class Buffer final : public CountedObject<ObjectKind::buffer> {
   public:
     size_t length() const { return length_; }

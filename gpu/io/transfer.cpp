@@ -100,6 +100,15 @@ void Rgba2Texture::upload(const void* data, size_t width, size_t height, ptrdiff
     }
     // The texture first: a frame past the size limit fails before any pixel is copied.
     auto made = TextureHolder::Make(queue, desc);
+    // Half or padded host rows go straight into the texture, converted on the way: one pass.
+    if (!pixels) {
+        const Error e = made->set_float_rows(data, row_bytes);
+        if (!e) {
+            texture = std::move(made);
+            return;
+        }
+        if (e.value() != int(CommonError::not_supported)) throw std::runtime_error(e.message());
+    }
     if (!pixels && row_bytes == ptrdiff_t(packed_row)) {
         pixels = MemoryHolder::Make(queue, data, frame_bytes, MemoryDesc::read_write);
     } else if (!pixels) {
@@ -207,6 +216,13 @@ Error RgbaFromTexture::download_to_host(const Target& target, const std::shared_
                      error_string("Image rows are %td bytes apart, shorter than a row of %zu",
                                   target.row_bytes, target_row));
 
+    // Straight from the texture into the image's rows, halves widened on the way: one pass.
+    const size_t rows = std::min(target.height, texture->get_height());
+    const size_t width = std::min(target.width, texture->get_width());
+    if (Error e = texture->get_float_rows(target.data, target.row_bytes, width, rows);
+        e.value() != int(CommonError::not_supported))
+        return e;
+
     const size_t texture_row = texture->get_width() * kPixelBytes;
     const size_t frame_bytes = texture_row * texture->get_height() * texture->get_depth();
     const bool same_layout = target.width == texture->get_width() && target.height == texture->get_height() &&
@@ -229,8 +245,7 @@ Error RgbaFromTexture::download_to_host(const Target& target, const std::shared_
     }
     if (same_layout) return Error::ok();
 
-    const size_t rows = std::min(target.height, texture->get_height());
-    const size_t row_length = std::min(target.width, texture->get_width()) * kPixelBytes;
+    const size_t row_length = width * kPixelBytes;
     for (size_t y = 0; y < rows; ++y)
         std::memcpy(row_at(target.data, target.row_bytes, y), staging.data() + y * texture_row, row_length);
     return Error::ok();

@@ -6,6 +6,7 @@
 #include "gpu/metal/failures.h"
 #include "mtl/command.h"
 #include "mtl/device.h"
+#include "mtl/resource.h"
 
 namespace tamsolen::metal {
 
@@ -254,6 +255,42 @@ Error TextureHolder::get_contents(void* buffer, size_t length) const {
         const Layout l = layout_of(desc_);
         texture->getBytes(buffer, l.bytes_per_row, l.bytes_per_image(),
                           mtl::region_make_3d(0, 0, 0, desc_.width, l.rows, l.images), 0, 0);
+        return Error::ok();
+    } catch (const std::exception& e) {
+        return Error(CommonError::exception, e.what());
+    }
+}
+
+namespace {
+bool takes_float_rows(const TextureDesc& desc, const mtl::Texture* texture) {
+    return (desc.pixel_format == TextureDesc::rgba32float || desc.pixel_format == TextureDesc::rgba16float) &&
+           desc.type == TextureDesc::i2d && desc.channels == 4 &&
+           texture->storageMode() != mtl::StorageMode::Private;
+}
+}  // namespace
+
+Error TextureHolder::set_float_rows(const void* rows, ptrdiff_t row_bytes) {
+    if (!item_ || !takes_float_rows(desc_, texture_of(item_->texture)))
+        return tamsolen::TextureHolder::set_float_rows(rows, row_bytes);
+    try {
+        mtl::Texture* texture = texture_of(item_->texture);
+        mtl::write_float_rows(*texture, rows, row_bytes, desc_.width, desc_.height);
+        synchronize_and_wait(context_.get_queue(), texture);
+        return Error::ok();
+    } catch (const std::exception& e) {
+        return Error(CommonError::exception, e.what());
+    }
+}
+
+Error TextureHolder::get_float_rows(void* rows, ptrdiff_t row_bytes, size_t width, size_t height) const {
+    if (!item_ || !takes_float_rows(desc_, texture_of(item_->texture)))
+        return tamsolen::TextureHolder::get_float_rows(rows, row_bytes, width, height);
+    try {
+        const mtl::Texture* texture = texture_of(item_->texture);
+        synchronize_and_wait(context_.get_queue(), texture_of(item_->texture));
+        // Contents that a failed command wrote, or never wrote, are no picture.
+        throw_if_failed(context_.get_command_queue());
+        mtl::read_float_rows(*texture, rows, row_bytes, width, height);
         return Error::ok();
     } catch (const std::exception& e) {
         return Error(CommonError::exception, e.what());

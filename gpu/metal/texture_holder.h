@@ -41,6 +41,8 @@ class TextureHolder final : public tamsolen::TextureHolder {
     TextureDesc::PixelFormat get_pixel_format() const override { return desc_.pixel_format; }
     TextureDesc::Type get_type() const override { return desc_.type; }
     TextureDesc get_desc() const override { return desc_; }
+    Error set_float_rows(const void* rows, ptrdiff_t row_bytes) override;
+    Error get_float_rows(void* rows, ptrdiff_t row_bytes, size_t width, size_t height) const override;
 
     const Context& get_context() const { return context_; }
 

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -200,6 +202,55 @@ TEST_F(TransferTest, PaddedAndBottomUpRowsAreUploadedRowByRow) {
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 5; ++x)
                 ASSERT_EQ(out[size_t((y * 5 + x) * 4 + 2)], pattern(x, y, 2)) << bottom_up;
+    }
+}
+
+// Values where a half conversion may go wrong: ties, subnormals, the top of the range, infinities
+// and NaNs with payloads (which the conversion makes canonical).
+float awkward(int x, int y, int c) {
+    static const uint32_t bits[] = {0x00000000u, 0x80000000u, 0x3f800000u, 0x3dcccccdu, 0x33800000u,
+                                    0x33000001u, 0x387fc000u, 0x477fe000u, 0x477fefffu, 0x477ff000u,
+                                    0x49742400u, 0x7f800000u, 0xff800000u, 0x7fc00000u, 0x7f800001u,
+                                    0xffc12345u, 0x3eaaaaabu, 0x45001000u, 0xc5003000u};
+    constexpr int count = int(sizeof bits / sizeof bits[0]);
+    const int i = (x * 4 + c + y * 7) % (count + 5);
+    return i < count ? std::bit_cast<float>(bits[i]) : pattern(x, y, c);
+}
+
+// Half frames go between the host's rows and the texture in one pass; every layout a host may
+// give (padded rows, rows running upwards, a frame large enough to spread over the cores) rounds
+// and widens bit for bit as the software conversion does, and writes nothing outside its rows.
+TEST_F(TransferTest, HalfFramesOfEveryRowLayoutConvertBitForBit) {
+    struct Case {
+        int width, height, padding;
+        bool bottom_up;
+    };
+    for (const Case c :
+         {Case{7, 5, 0, false}, Case{7, 5, 3, false}, Case{5, 3, 6, true}, Case{611, 433, 2, true}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " padding " << c.padding
+                                        << (c.bottom_up ? " bottom-up" : ""));
+        auto in = std::make_shared<VectorImage>(c.width, c.height, c.padding, 0, 0, c.bottom_up);
+        in->fill(awkward);
+        Image source(in);
+        Image2Texture upload(q(), source, false, true, false, kInstalledLibrary);
+        auto texture = upload.get_texture();
+        std::vector<uint16_t> halves(size_t(c.width) * c.height * 4);
+        ASSERT_FALSE(texture->get_contents(halves.data(), halves.size() * sizeof(uint16_t)));
+
+        auto out = std::make_shared<VectorImage>(c.width, c.height, c.padding, 0, 0, c.bottom_up);
+        Image target(out);
+        ImageFromTexture download(q(), target, texture, false, true, false, kInstalledLibrary);
+        ASSERT_FALSE(download.get_error()) << download.get_error().message();
+        EXPECT_TRUE(out->only_pixels_written());
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                for (int ch = 0; ch < 4; ++ch) {
+                    const uint16_t half = tsln::kl::float_to_half(in->pixel(x, y)[ch]);
+                    ASSERT_EQ(halves[size_t((y * c.width + x) * 4 + ch)], half) << x << "," << y;
+                    ASSERT_EQ(std::bit_cast<uint32_t>(out->pixel(x, y)[ch]),
+                              std::bit_cast<uint32_t>(tsln::kl::half_to_float(half)))
+                        << x << "," << y;
+                }
     }
 }
 
