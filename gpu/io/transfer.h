@@ -14,7 +14,8 @@ namespace tamsolen {
 // Uploads a frame of RGBA floats into a new 2D texture: rgba32float, or rgba16float when `half`.
 // `in_device_memory` says the pixel pointer is a native device buffer handle (the host renders on
 // the GPU); at full precision that buffer is blitted into the texture, otherwise the pixels reach
-// the texture through "kernel_buffer_to_texture". The frame always holds width × height × 4 floats.
+// the texture through "kernel_buffer_to_texture". Host rows go straight into the texture, halves
+// converted on the way. The frame always holds width × height × 4 floats.
 class Rgba2Texture : public Function {
   public:
     static constexpr const char* kKernelName = tsln::kl::args::BufferToTexture::name;
