@@ -15,6 +15,13 @@ namespace {
 // The grain page's generator choices.
 constexpr std::int32_t kAnalogueGrain = 0;
 constexpr std::int32_t kDigitalGrain = 1;
+
+// Whether a process of the chain would run any of its items.
+bool any_enabled(const Filter& chain) {
+    for (int i = 0; chain.get_item_at(i); ++i)
+        if (chain.is_enable(i)) return true;
+    return false;
+}
 }  // namespace
 
 bool look_on(const State& s) {
@@ -311,6 +318,21 @@ void Film::update_state(const State& state) {
 
 std::vector<std::string> Film::take_warnings() {
     return base->take_warnings();
+}
+
+Filter& Film::process(bool emplace) {
+    const auto source = get_source();
+    const auto destination = get_destination();
+    const bool look = is_enable(base) && any_enabled(*base);
+    const bool after_look = is_enable(post) && any_enabled(*post);
+    // The look runs in place after its first pass, so its first pass must not read the texture it
+    // writes.
+    if (!emplace && look && !after_look && source && destination && source != destination &&
+        source->get_memory() != destination->get_memory() && source->get_desc() == destination->get_desc()) {
+        base->process(source, destination, true);
+        return *this;
+    }
+    return Filter::process(emplace);
 }
 
 void Film::set_source(const std::shared_ptr<TextureHolder>& source) {

@@ -126,6 +126,11 @@ class Film : public Filter {
 
     void update_state(const State& state);
     std::vector<std::string> take_warnings();
+    using Filter::process;
+    // As every chain, except that with nothing to run after the look the look writes the
+    // destination itself (when it is another texture of the source's description): the finished
+    // frame then needs no copy out of the chain's intermediate texture.
+    Filter& process(bool emplace) override;
     // Also the frame the output blend mixes with.
     void set_source(const std::shared_ptr<TextureHolder>& source) override;
 

@@ -4,7 +4,9 @@
 
 #include <vector>
 
+#include "gpu/dispatch_log.h"
 #include "gpu/gpu_fixture.h"
+#include "gpu/passes/pass_kernel.h"
 #include "state/defaults.h"
 
 using namespace tamsolen;
@@ -198,6 +200,53 @@ TEST_F(FilmTest, FalseColoursReachTheFilmsOutput) {
     EXPECT_EQ(far_right[0], mid[0]);
     EXPECT_EQ(far_right[1], mid[1]);
     EXPECT_EQ(far_right[2], mid[2]);
+}
+
+// The last pass that runs writes the film's destination, whether the weave follows the look or not:
+// no copy of the finished frame out of the chain's intermediate texture, and the same frame as the
+// look written anywhere else.
+TEST_F(FilmTest, TheLastPassThatRunsWritesTheDestinationWithoutACopy) {
+    State s = look_off(no_pages());
+    s.film_breath.present = s.film_breath.enabled = true;
+    s.print.color_head.yellow.value = 0.3f;
+    s.gate_weave.present = true;
+    std::vector<float> pixels;
+    for (int i = 0; i < 32 * 18; ++i)
+        pixels.insert(pixels.end(), {i * 0.001f, 0.4f, 1.0f - i * 0.001f, 1.0f});
+    auto source = frame(pixels, 32, 18);
+
+    struct Case {
+        const char* name;
+        bool weave;
+        const char* last;
+    };
+    for (const Case c :
+         {Case{"weave off", false, "kernel_film_saturation"}, Case{"weave on", true, "kernel_gate_weave"}}) {
+        SCOPED_TRACE(c.name);
+        s.gate_weave.enabled = c.weave;
+        auto destination = frame({}, 32, 18);
+        processor::Film film(q(), s, false, nullptr, nullptr, {}, false, kLibrary);
+        film.set_source(source);
+        film.set_destination(destination);
+        test::DispatchLog log(q());
+        film.process();
+
+        const auto dispatches = log.dispatches();
+        ASSERT_FALSE(dispatches.empty());
+        for (const auto& d : dispatches) EXPECT_NE(d.function, PassKernel::kKernelName);
+        EXPECT_EQ(dispatches.back().function, c.last);
+        EXPECT_EQ(dispatches.back().texture(1).texture, destination->get_memory());
+
+        if (c.weave) continue;
+        // The look alone, into a texture of its own.
+        auto elsewhere = frame({}, 32, 18);
+        film.base->process(source, elsewhere, true);
+        std::vector<float> out, expected;
+        ASSERT_FALSE(destination->get_contents(out));
+        ASSERT_FALSE(elsewhere->get_contents(expected));
+        EXPECT_NE(out, pixels);
+        EXPECT_EQ(out, expected);
+    }
 }
 
 }  // namespace
