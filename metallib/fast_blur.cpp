@@ -7,6 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "metallib/colour.h"
 #include "metallib/rows.h"
@@ -14,6 +18,54 @@
 using namespace tsln::kl;
 
 namespace {
+
+#if defined(__x86_64__)
+// Eight floats: two texels. The vectors stay inside this file's AVX2 forms.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef float v8 __attribute__((vector_size(32)));
+
+// Eight floats from eight floats or from eight halves.
+template <bool Half>
+__attribute__((target("avx2,f16c"), always_inline)) inline v8 load8(const std::byte* p) {
+    if constexpr (Half) {
+        return v8(_mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+    } else {
+        v8 v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+}
+
+// o[j] = the sum over k of w[k] * taps[k][j] for the `texels` texels (four floats each) from each
+// tap's pointer, k ascending from a sum of zero, as the float4 loops add: eight texels at a time
+// held in registers while every tap is added, so that no partial sum goes to memory. Returns how
+// many texels it wrote (a multiple of eight); the caller finishes the rest.
+template <bool Half>
+__attribute__((target("avx2,f16c"))) uint32_t wide_taps(float* o, const std::byte* const* taps,
+                                                        const float* w, int32_t count, uint32_t texels) {
+    constexpr size_t step = Half ? 8 : 16;  // bytes of one texel
+    uint32_t i = 0;
+    for (; i + 8 <= texels; i += 8) {
+        v8 a0{}, a1{}, a2{}, a3{};
+        const size_t at = size_t(i) * step;
+        for (int32_t k = 0; k < count; ++k) {
+            const std::byte* p = taps[k] + at;
+            const float wk = w[k];
+            a0 += wk * load8<Half>(p);
+            a1 += wk * load8<Half>(p + 2 * step);
+            a2 += wk * load8<Half>(p + 4 * step);
+            a3 += wk * load8<Half>(p + 6 * step);
+        }
+        std::memcpy(o + 4 * i, &a0, sizeof a0);
+        std::memcpy(o + 4 * i + 8, &a1, sizeof a1);
+        std::memcpy(o + 4 * i + 16, &a2, sizeof a2);
+        std::memcpy(o + 4 * i + 24, &a3, sizeof a3);
+    }
+    return i;
+}
+#pragma GCC diagnostic pop
+#endif
 
 struct Convolve2Line {
     using Args = args::Convolve2Line;
@@ -140,7 +192,7 @@ struct Convolve2Line {
         return true;
     }
 
-    template <bool Hardware>
+    template <bool Hardware, bool Wide>
     void row_along_row(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
         const Format in = source.format(), out = destination.format();
         const size_t step = texel_bytes(in), out_step = texel_bytes(out);
@@ -155,7 +207,19 @@ struct Convolve2Line {
                 texels[i] = colour::load_float_texel<Hardware>(in, line + size_t(at) * step);
             }
             std::byte* o = destination.texel(begin, y, z);
-            for (uint32_t i = 0; i < n; ++i, o += out_step) {
+            uint32_t i = 0;
+#if defined(__x86_64__)
+            if constexpr (Wide) {
+                float4 sums[kBlock];
+                const std::byte* taps[kMaxTaps];
+                for (int32_t k = 0; k < used_count; ++k)
+                    taps[k] = reinterpret_cast<const std::byte*>(texels + used_at[k]);
+                i = wide_taps<false>(&sums[0].x, taps, used_weights, used_count, n);
+                for (uint32_t j = 0; j < i; ++j, o += out_step)
+                    colour::store_float_texel<Hardware>(out, o, sums[j]);
+            }
+#endif
+            for (; i < n; ++i, o += out_step) {
                 float4 sum{};
                 for (int32_t k = 0; k < used_count; ++k) sum += texels[i + used_at[k]] * used_weights[k];
                 colour::store_float_texel<Hardware>(out, o, sum);
@@ -164,7 +228,7 @@ struct Convolve2Line {
     }
 
     // Along a column every tap is a whole row: the taps run outermost over a block of sums.
-    template <bool Hardware>
+    template <bool Hardware, bool Wide>
     void row_along_column(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
         const Format in = source.format(), out = destination.format();
         const size_t step = texel_bytes(in), out_step = texel_bytes(out);
@@ -172,13 +236,26 @@ struct Convolve2Line {
         float4 sums[kBlock];
         for (uint32_t begin = x_begin; begin < x_end; begin += kBlock) {
             const uint32_t n = std::min(kBlock, x_end - begin);
-            std::fill(sums, sums + n, float4{});
+            uint32_t done = 0;
+#if defined(__x86_64__)
+            if constexpr (Wide) {
+                const std::byte* taps[kMaxTaps];
+                for (int32_t k = 0; k < used_count; ++k) {
+                    const int64_t row = std::clamp<int64_t>(int64_t(y) + tap_first + used_at[k], 0, last);
+                    taps[k] = source.texel(begin, uint32_t(row), z);
+                }
+                done = in == Format::RGBA16Float
+                           ? wide_taps<true>(&sums[0].x, taps, used_weights, used_count, n)
+                           : wide_taps<false>(&sums[0].x, taps, used_weights, used_count, n);
+            }
+#endif
+            std::fill(sums + done, sums + n, float4{});
             for (int32_t k = 0; k < tap_count; ++k) {
                 const float w = tap_weights[k];
                 if (w == 0.0f) continue;
                 const int64_t row = std::clamp<int64_t>(int64_t(y) + tap_first + k, 0, last);
-                const std::byte* p = source.texel(begin, uint32_t(row), z);
-                for (uint32_t i = 0; i < n; ++i, p += step)
+                const std::byte* p = source.texel(begin + done, uint32_t(row), z);
+                for (uint32_t i = done; i < n; ++i, p += step)
                     sums[i] += colour::load_float_texel<Hardware>(in, p) * w;
             }
             std::byte* o = destination.texel(begin, y, z);
@@ -187,19 +264,26 @@ struct Convolve2Line {
         }
     }
 
-    template <bool Hardware>
+    template <bool Hardware, bool Wide = false>
     void float_row(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
         if (along_row)
-            row_along_row<Hardware>(y, x_begin, x_end, z);
+            row_along_row<Hardware, Wide>(y, x_begin, x_end, z);
         else
-            row_along_column<Hardware>(y, x_begin, x_end, z);
+            row_along_column<Hardware, Wide>(y, x_begin, x_end, z);
     }
 #if defined(__x86_64__)
+    __attribute__((target("avx2,f16c"), flatten)) void float_row_avx2(uint32_t y, uint32_t x_begin,
+                                                                      uint32_t x_end, uint32_t z) const {
+        float_row<true, true>(y, x_begin, x_end, z);
+    }
     __attribute__((target("f16c"), flatten)) void float_row_f16c(uint32_t y, uint32_t x_begin, uint32_t x_end,
                                                                  uint32_t z) const {
         float_row<true>(y, x_begin, x_end, z);
     }
 #else
+    void float_row_avx2(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
+        float_row<false>(y, x_begin, x_end, z);
+    }
     void float_row_f16c(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
         float_row<false>(y, x_begin, x_end, z);
     }
@@ -210,7 +294,9 @@ struct Convolve2Line {
         if (whole_taps && (along_row || along_column) && colour::is_float_format(source.format()) &&
             colour::is_float_format(destination.format()) && source.get_depth() == 1 &&
             destination.get_depth() == 1) {
-            if (processor::has_f16c())
+            if (processor::has_avx2() && processor::has_f16c())
+                float_row_avx2(y, x_begin, x_end, z);
+            else if (processor::has_f16c())
                 float_row_f16c(y, x_begin, x_end, z);
             else
                 float_row<false>(y, x_begin, x_end, z);

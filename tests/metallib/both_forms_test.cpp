@@ -44,6 +44,7 @@
 #include "metallib/arguments/halation_bloom_mixer.h"
 #include "metallib/arguments/overlay.h"
 #include "metallib/arguments/pass.h"
+#include "metallib/arguments/resample.h"
 #include "metallib/arguments/scan_grain.h"
 #include "metallib/arguments/transfer.h"
 #include "metallib/arguments/vignette.h"
@@ -431,6 +432,19 @@ Case fast_blur_line(math::float2 direction) {
             }};
 }
 
+// The bilinear resample of a source of noise of its own size and format into the grid.
+Case resampled(TextureDesc desc) {
+    return {args::Bilinear::name, [=](Trial& r) {
+                using A = args::Bilinear;
+                const auto source = r.texture(desc, noise(desc.width * desc.height * 4, 17));
+                const auto destination = r.destination();
+                r.dispatch(A::name, [&](CommandEncoder& e) {
+                    e.set(A::source, source);
+                    e.set(A::destination, destination);
+                });
+            }};
+}
+
 // A grain texture as the generator makes it: finite values of a few units.
 void grain_entries(std::vector<float>& v) {
     for (float& e : v) e = std::isfinite(e) ? std::clamp(e * 2.0f - 1.5f, -4.0f, 4.0f) : 0.0f;
@@ -768,6 +782,10 @@ const std::vector<Case>& functions() {
         image_with<args::FilmGrainResampler>(args::FilmGrainResampler::grain,
                                              picture(7, 2, TextureDesc::rgba32float), grain_entries,
                                              bind_grain_resampler<args::FilmGrainResampler>),
+        // Sources smaller and larger than the frame, in both float widths, and one of its size.
+        resampled(picture(10, 2, TextureDesc::rgba16float)),
+        resampled(picture(83, 11, TextureDesc::rgba32float)),
+        image<args::Bilinear>(),
         eight_bit_grain(),
         {args::FilmGrainResampler8bit::name, eight_bit_grain().run},
         image<args::ScanGrain>([](CommandEncoder& e) {
