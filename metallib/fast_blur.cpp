@@ -27,7 +27,7 @@ typedef float v8 __attribute__((vector_size(32)));
 
 // Eight floats from eight floats or from eight halves.
 template <bool Half>
-__attribute__((target("avx2,f16c"), always_inline)) inline v8 load8(const std::byte* p) {
+__attribute__((target("avx2,fma,f16c"), always_inline)) inline v8 load8(const std::byte* p) {
     if constexpr (Half) {
         return v8(_mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
     } else {
@@ -37,13 +37,18 @@ __attribute__((target("avx2,f16c"), always_inline)) inline v8 load8(const std::b
     }
 }
 
+// a * b + c in one rounding.
+__attribute__((target("avx2,fma,f16c"), always_inline)) inline v8 fma8(v8 a, v8 b, v8 c) {
+    return v8(_mm256_fmadd_ps(__m256(a), __m256(b), __m256(c)));
+}
+
 // o[j] = the sum over k of w[k] * taps[k][j] for the `texels` texels (four floats each) from each
-// tap's pointer, k ascending from a sum of zero, as the float4 loops add: eight texels at a time
-// held in registers while every tap is added, so that no partial sum goes to memory. Returns how
-// many texels it wrote (a multiple of eight); the caller finishes the rest.
+// tap's pointer, k ascending from a sum of zero, each product added in one rounding: eight texels
+// at a time held in registers while every tap is added, so that no partial sum goes to memory.
+// Returns how many texels it wrote (a multiple of eight); the caller finishes the rest.
 template <bool Half>
-__attribute__((target("avx2,f16c"))) uint32_t wide_taps(float* o, const std::byte* const* taps,
-                                                        const float* w, int32_t count, uint32_t texels) {
+__attribute__((target("avx2,fma,f16c"))) uint32_t wide_taps(float* o, const std::byte* const* taps,
+                                                            const float* w, int32_t count, uint32_t texels) {
     constexpr size_t step = Half ? 8 : 16;  // bytes of one texel
     uint32_t i = 0;
     for (; i + 8 <= texels; i += 8) {
@@ -51,11 +56,11 @@ __attribute__((target("avx2,f16c"))) uint32_t wide_taps(float* o, const std::byt
         const size_t at = size_t(i) * step;
         for (int32_t k = 0; k < count; ++k) {
             const std::byte* p = taps[k] + at;
-            const float wk = w[k];
-            a0 += wk * load8<Half>(p);
-            a1 += wk * load8<Half>(p + 2 * step);
-            a2 += wk * load8<Half>(p + 4 * step);
-            a3 += wk * load8<Half>(p + 6 * step);
+            const v8 w8 = v8{} + w[k];
+            a0 = fma8(w8, load8<Half>(p), a0);
+            a1 = fma8(w8, load8<Half>(p + 2 * step), a1);
+            a2 = fma8(w8, load8<Half>(p + 4 * step), a2);
+            a3 = fma8(w8, load8<Half>(p + 6 * step), a3);
         }
         std::memcpy(o + 4 * i, &a0, sizeof a0);
         std::memcpy(o + 4 * i + 8, &a1, sizeof a1);
@@ -272,8 +277,8 @@ struct Convolve2Line {
             row_along_column<Hardware, Wide>(y, x_begin, x_end, z);
     }
 #if defined(__x86_64__)
-    __attribute__((target("avx2,f16c"), flatten)) void float_row_avx2(uint32_t y, uint32_t x_begin,
-                                                                      uint32_t x_end, uint32_t z) const {
+    __attribute__((target("avx2,fma,f16c"), flatten)) void float_row_avx2(uint32_t y, uint32_t x_begin,
+                                                                          uint32_t x_end, uint32_t z) const {
         float_row<true, true>(y, x_begin, x_end, z);
     }
     __attribute__((target("f16c"), flatten)) void float_row_f16c(uint32_t y, uint32_t x_begin, uint32_t x_end,
@@ -294,7 +299,7 @@ struct Convolve2Line {
         if (whole_taps && (along_row || along_column) && colour::is_float_format(source.format()) &&
             colour::is_float_format(destination.format()) && source.get_depth() == 1 &&
             destination.get_depth() == 1) {
-            if (processor::has_avx2() && processor::has_f16c())
+            if (processor::has_avx2() && processor::has_fma() && processor::has_f16c())
                 float_row_avx2(y, x_begin, x_end, z);
             else if (processor::has_f16c())
                 float_row_f16c(y, x_begin, x_end, z);

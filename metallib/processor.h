@@ -22,7 +22,15 @@ inline bool has_avx2() {
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
 }
+// Multiply and add in one rounding (vfmadd).
+inline bool has_fma() {
+    static const bool has = __builtin_cpu_supports("fma");
+    return has;
+}
 #else
+inline bool has_fma() {
+    return false;
+}
 inline bool has_avx2() {
     return false;
 }
