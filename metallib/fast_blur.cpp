@@ -74,6 +74,9 @@ __attribute__((target("avx2,fma,f16c"))) uint32_t wide_taps(float* o, const std:
 
 struct Convolve2Line {
     using Args = args::Convolve2Line;
+    // 256 × 16 groups: long row segments, so that a row's taps reach past its segment less often.
+    static constexpr uint32_t max_total_threads_per_threadgroup = 4096;
+    static constexpr uint32_t thread_execution_width = 16;
 
     Texture source, destination;
     int32_t count;
