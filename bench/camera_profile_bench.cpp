@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/pictures.h"
 #include "bench/ratio_reporter.h"
 #include "gpu/lut/clut.h"
 #include "gpu/passes/pass_kernel.h"
@@ -30,19 +31,10 @@ struct Session {
                                  tamsolen::TextureDesc::rgba32float};
 
     Session() {
-        // Every level and hue, and noise, so that the look-ups spread over the whole table.
-        std::vector<float> pixels(size_t(kWidth) * kHeight * 4);
-        unsigned seed = 1;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                seed = seed * 1664525u + 1013904223u;
-                const float noise = float(seed >> 8) / float(1u << 24) * 0.05f;
-                float* p = &pixels[(size_t(y) * kWidth + x) * 4];
-                p[0] = float(x) / kWidth + noise;
-                p[1] = float(y) / kHeight;
-                p[2] = 1.0f - float(x) / kWidth - noise;
-                p[3] = 1.0f;
-            }
+        // Noise over every level and hue, highlights above the tables' domain among them, so that
+        // the look-ups spread over the whole table.
+        const std::vector<float> pixels =
+            tamsolen::bench::paint(tamsolen::bench::Picture::Noise, kWidth, kHeight);
         tamsolen::TextureDesc d;
         d.width = kWidth;
         d.height = kHeight;
