@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "host/clip_preferences.h"
 #include "host/host.h"
 #include "host/host_objects.h"
 

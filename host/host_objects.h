@@ -208,12 +208,6 @@ void prepare_render(Effect& e, double time, std::optional<OfxRectI> window, OfxR
                     OfxRectI& render_window);
 // The output's bounds at a time: set by the caller, or those of the region of definition.
 OfxRectI output_bounds(Effect& e, double time);
-// The clip preferences run again before the next render; refresh runs them now when needed (when
-// what an input holds changed, too).
-void preferences_changed(Effect& e);
-void refresh_preferences(Effect& e, double time);
-// A clip's properties after its connection changed.
-void show_clip(Clip& c);
 // The region of definition of the effect at a time, in canonical coordinates, by the plug-in or by
 // the standard's default for its context.
 OfxRectD region_of_definition(Effect& e, double time);
