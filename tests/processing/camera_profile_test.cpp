@@ -94,24 +94,6 @@ struct CameraProfileTest : PictureFixture {
         s.input.camera.profile.set_cache_dir(dir / "cache");
         return s;
     }
-    std::shared_ptr<TextureHolder> frame_of(const std::vector<float>& pixels,
-                                            TextureDesc::PixelFormat format) const {
-        auto full = frame(pixels);
-        if (format == TextureDesc::rgba32float) return full;
-        TextureDesc d = full->get_desc();
-        d.pixel_format = format;
-        auto converted = d.make(q());
-        PassKernel(q(), full, converted, false, kLibrary).process();
-        return converted;
-    }
-    std::vector<float> floats_of(const std::shared_ptr<TextureHolder>& t) const {
-        if (t->get_desc().pixel_format == TextureDesc::rgba32float) return contents(t);
-        TextureDesc d = t->get_desc();
-        d.pixel_format = TextureDesc::rgba32float;
-        auto full = d.make(q());
-        PassKernel(q(), t, full, false, kLibrary).process();
-        return contents(full);
-    }
     camera_profile_cache::Lookup find(const camera_profile_cache& cache, const std::string& path,
                                       const _TSLN_StreamSpace_& space = camera_space(),
                                       const void* queue = nullptr, const std::string& cache_dir = "") const {

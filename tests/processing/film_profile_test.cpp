@@ -123,24 +123,6 @@ struct FilmProfileTest : PictureFixture {
         s.print.print_media.profile = reference(name);
         return s;
     }
-    std::shared_ptr<TextureHolder> frame_of(const std::vector<float>& pixels,
-                                            TextureDesc::PixelFormat format) const {
-        auto full = frame(pixels);
-        if (format == TextureDesc::rgba32float) return full;
-        TextureDesc d = full->get_desc();
-        d.pixel_format = format;
-        auto converted = d.make(q());
-        PassKernel(q(), full, converted, false, kLibrary).process();
-        return converted;
-    }
-    std::vector<float> floats_of(const std::shared_ptr<TextureHolder>& t) const {
-        if (t->get_desc().pixel_format == TextureDesc::rgba32float) return contents(t);
-        TextureDesc d = t->get_desc();
-        d.pixel_format = TextureDesc::rgba32float;
-        auto full = d.make(q());
-        PassKernel(q(), t, full, false, kLibrary).process();
-        return contents(full);
-    }
     std::vector<float> run(FilmBaseProfileKernel& pass, const std::vector<float>& picture) const {
         auto source = frame(picture);
         auto destination = frame(std::vector<float>(picture.size(), 0.0f));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gpu/passes/pass_kernel.h"
 #include "gpu/texture.h"
 #include "mtl/command.h"
 #include "mtl/device.h"
@@ -80,6 +81,25 @@ struct PictureFixture : ::testing::Test {
         d.width = width;
         d.height = height;
         return d.make(q(), pixels.data());
+    }
+    // The picture in a frame of another float width, and a frame's texels back as 32-bit floats.
+    std::shared_ptr<TextureHolder> frame_of(const std::vector<float>& pixels,
+                                            TextureDesc::PixelFormat format) const {
+        auto full = frame(pixels);
+        if (format == TextureDesc::rgba32float) return full;
+        TextureDesc d = full->get_desc();
+        d.pixel_format = format;
+        auto converted = d.make(q());
+        PassKernel(q(), full, converted, false, kLibrary).process();
+        return converted;
+    }
+    std::vector<float> floats_of(const std::shared_ptr<TextureHolder>& t) const {
+        if (t->get_desc().pixel_format == TextureDesc::rgba32float) return contents(t);
+        TextureDesc d = t->get_desc();
+        d.pixel_format = TextureDesc::rgba32float;
+        auto full = d.make(q());
+        PassKernel(q(), t, full, false, kLibrary).process();
+        return contents(full);
     }
     // Waits for the queue's work by reading back.
     static std::vector<float> contents(const std::shared_ptr<TextureHolder>& t) {
