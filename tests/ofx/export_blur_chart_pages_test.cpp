@@ -34,21 +34,9 @@ using host::Image;
 constexpr std::uint32_t kWithBlur = 0x17FFFF | 0x80000;
 
 // Every test runs in our host and in our host as an OFX 1.4-level host.
-struct HostLevel {
-    const char* name;
-    bool standard;
-};
-const HostLevel kHostLevels[] = {{"OurHost", false}, {"Ofx14", true}};
-std::string level_name(const ::testing::TestParamInfo<HostLevel>& info) {
-    return info.param.name;
-}
-
-host::HostOptions options_for(const HostLevel& level) {
-    return level.standard ? host::ofx_1_4_host() : host::HostOptions{};
-}
 // Full precision, whichever kind of choice the host gave the precision.
 void full_precision(host::Instance& instance, const HostLevel& level) {
-    if (level.standard)
+    if (level.level_1_4)
         instance.set_value("precisionComputation", {1});
     else
         instance.set_text("precisionComputation", "normal");
@@ -139,7 +127,7 @@ TEST_P(PagesDescribed, ListTheirParametersInOrderWithTheirDefaults) {
     EXPECT_EQ(find_param(*plugin, "cc_Group")->get_int(kOfxParamPropGroupOpen), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Hosts, PagesDescribed, ::testing::ValuesIn(kHostLevels), level_name);
+INSTANTIATE_TEST_SUITE_P(Hosts, PagesDescribed, ::testing::ValuesIn(kHostLevels), host_level_name);
 
 // The masks are read when the bundle is loaded: one mask a test.
 struct SecondMask {
@@ -296,7 +284,7 @@ TEST_P(BlurPage, TheLegacyBlurGivesEachChannelItsOwnRadius) {
     for (int x = 0; x < source.width(); ++x) EXPECT_EQ(out.pixel(x, 4)[3], 1.0f) << x;
 }
 
-INSTANTIATE_TEST_SUITE_P(Hosts, BlurPage, ::testing::ValuesIn(kHostLevels), level_name);
+INSTANTIATE_TEST_SUITE_P(Hosts, BlurPage, ::testing::ValuesIn(kHostLevels), host_level_name);
 
 // A chart's reference colours by its index in the chart list, with its grid.
 struct Chart {
@@ -346,7 +334,7 @@ TEST_P(ChartPage, OffTheBlurOrTheFilmDecides) {
     for (int x = 0; x < source.width(); ++x) ASSERT_EQ(out.pixel(x, 4)[0], source.pixel(x, 4)[0]) << x;
 }
 
-INSTANTIATE_TEST_SUITE_P(Hosts, ChartPage, ::testing::ValuesIn(kHostLevels), level_name);
+INSTANTIATE_TEST_SUITE_P(Hosts, ChartPage, ::testing::ValuesIn(kHostLevels), host_level_name);
 
 // The stand-in helpers print what they received on standard output, which the test catches.
 std::vector<std::string> received_arguments(const std::string& out) {
@@ -428,7 +416,7 @@ TEST_P(ExportButton, TheSizeStartsSmallInTheState) {
     EXPECT_TRUE(restored.export_options.enabled.camera_profile);
 }
 
-INSTANTIATE_TEST_SUITE_P(Hosts, ExportButton, ::testing::ValuesIn(kHostLevels), level_name);
+INSTANTIATE_TEST_SUITE_P(Hosts, ExportButton, ::testing::ValuesIn(kHostLevels), host_level_name);
 
 // The full bundle's plug-in and kernels in a folder of their own, without the helpers.
 class MissingLutGenerator : public DataHome, public ::testing::WithParamInterface<HostLevel> {};
@@ -465,7 +453,7 @@ TEST_P(MissingLutGenerator, TheButtonSendsOneErrorAndLeavesNoPreset) {
     EXPECT_TRUE(left.empty()) << left.front();
 }
 
-INSTANTIATE_TEST_SUITE_P(Hosts, MissingLutGenerator, ::testing::ValuesIn(kHostLevels), level_name);
+INSTANTIATE_TEST_SUITE_P(Hosts, MissingLutGenerator, ::testing::ValuesIn(kHostLevels), host_level_name);
 
 class DownloadButton : public DataHome, public ::testing::WithParamInterface<HostLevel> {};
 
@@ -515,7 +503,7 @@ TEST_P(DownloadButton, WithoutPrintMediaTheCameraOneGivesTheProfileFetcherFiveAr
                                         "--disable-print-media"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Hosts, DownloadButton, ::testing::ValuesIn(kHostLevels), level_name);
+INSTANTIATE_TEST_SUITE_P(Hosts, DownloadButton, ::testing::ValuesIn(kHostLevels), host_level_name);
 
 }  // namespace
 }  // namespace tamsolen::ofx::testing

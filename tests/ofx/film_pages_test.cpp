@@ -26,19 +26,6 @@ constexpr double kNoDefault = std::numeric_limits<double>::quiet_NaN();
 // One step of a 16-bit channel: the profiles' images hold 16-bit levels.
 constexpr float kSixteenBitStep = 1.0f / 65535.0f;
 
-struct HostLevel {
-    const char* name;
-    bool level_1_4;
-};
-const HostLevel kHostLevels[] = {{"OurHost", false}, {"Ofx14Host", true}};
-auto host_level_name = [](const ::testing::TestParamInfo<HostLevel>& info) {
-    return std::string(info.param.name);
-};
-
-host::HostOptions options_for(const HostLevel& level) {
-    return level.level_1_4 ? host::ofx_1_4_host() : host::HostOptions{};
-}
-
 struct Row {
     const char* name;
     const char* type;  // the string-choice rows are choices by index in a 1.4-level host

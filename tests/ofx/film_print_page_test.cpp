@@ -220,11 +220,6 @@ TEST_F(FilmPrintRender, PrintCorrectionsReachThePicture) {
 // index: it lists the print list (fetched prints before the last built-in one), takes a print by
 // the text the host shows, tells the white target whether the print has one, and keeps its print
 // when the list is filled again with a print more.
-struct HostLevel {
-    const char* name;
-    bool level_1_4;
-};
-const HostLevel kHostLevels[] = {{"OurHost", false}, {"Ofx14Host", true}};
 
 std::vector<std::string> strings_of(const host::PropertySet& p, const char* property) {
     std::vector<std::string> out;
@@ -244,7 +239,7 @@ class PrintSelector : public DataHome, public ::testing::WithParamInterface<Host
         fixtures::insert_film_profile(database, fixtures::film_profile(id, caption, 1, true));
     }
     void open() {
-        host_ = std::make_unique<Host>(GetParam().level_1_4 ? host::ofx_1_4_host() : host::HostOptions{});
+        host_ = std::make_unique<Host>(options_for(GetParam()));
         host::Plugin* plugin = describe(*host_, full_bundle);
         ASSERT_NE(plugin, nullptr);
         instance_ = plugin->create_instance();
@@ -312,8 +307,7 @@ TEST_P(PrintSelector, ListsThePrintsAndKeepsTheChoiceThroughARefill) {
     EXPECT_TRUE(host_->records().messages.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Hosts, PrintSelector, ::testing::ValuesIn(kHostLevels),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Hosts, PrintSelector, ::testing::ValuesIn(kHostLevels), host_level_name);
 
 }  // namespace
 }  // namespace tamsolen::ofx::testing

@@ -20,18 +20,6 @@ using host::Image;
 
 constexpr double kGroup = NAN;
 
-struct HostLevel {
-    const char* name;
-    bool level_1_4;
-};
-const HostLevel kHostLevels[] = {{"OurHost", false}, {"Ofx14Host", true}};
-HostOptions options_for(const HostLevel& level) {
-    return level.level_1_4 ? host::ofx_1_4_host() : HostOptions{};
-}
-auto host_level_name = [](const ::testing::TestParamInfo<HostLevel>& info) {
-    return std::string(info.param.name);
-};
-
 struct Expected {
     const char* name;
     const char* type;

@@ -204,11 +204,6 @@ TEST_F(DataHome, HostsWithoutCameraProfilesOfferNoCameraSource) {
 }
 
 // Our default host, and our host as an OFX 1.4-level host, which has no string choices.
-struct HostLevel {
-    const char* name;
-    bool level_1_4;
-};
-const HostLevel kHostLevels[] = {{"OurHost", false}, {"Ofx14Host", true}};
 
 // A camera store as the profile fetcher leaves it, with the LUT files of its profiles, and the full
 // bundle in a host of each level.
@@ -263,8 +258,7 @@ class CameraStore : public DataHome, public ::testing::WithParamInterface<HostLe
     }
 
     void open() {
-        host_ =
-            std::make_unique<host::Host>(GetParam().level_1_4 ? host::ofx_1_4_host() : host::HostOptions{});
+        host_ = std::make_unique<host::Host>(options_for(GetParam()));
         plugin_ = describe(*host_, full_bundle);
         ASSERT_NE(plugin_, nullptr);
         instance_ = plugin_->create_instance();
@@ -489,8 +483,7 @@ class Defringe : public DataHome, public ::testing::WithParamInterface<HostLevel
 
     void SetUp() override {
         DataHome::SetUp();
-        host_ =
-            std::make_unique<host::Host>(GetParam().level_1_4 ? host::ofx_1_4_host() : host::HostOptions{});
+        host_ = std::make_unique<host::Host>(options_for(GetParam()));
         host::Plugin* plugin = describe(*host_, full_bundle);
         ASSERT_NE(plugin, nullptr);
         instance_ = plugin->create_instance();
@@ -565,9 +558,6 @@ TEST_P(Defringe, TheSwitchTurnsTheReductionOnAndTheSlidersSetItsStrength) {
     EXPECT_EQ(render(5), plain);
 }
 
-auto host_level_name = [](const ::testing::TestParamInfo<HostLevel>& info) {
-    return std::string(info.param.name);
-};
 INSTANTIATE_TEST_SUITE_P(Hosts, CameraStore, ::testing::ValuesIn(kHostLevels), host_level_name);
 INSTANTIATE_TEST_SUITE_P(Hosts, CameraRender, ::testing::ValuesIn(kHostLevels), host_level_name);
 INSTANTIATE_TEST_SUITE_P(Hosts, Defringe, ::testing::ValuesIn(kHostLevels), host_level_name);

@@ -136,4 +136,18 @@ inline CommandResult run(const std::vector<std::string>& args) {
     return r;
 }
 
+// Every page test through the host runs in our host as it is and as an OFX 1.4-level host (no
+// string choices, no vendor clip properties).
+struct HostLevel {
+    const char* name;
+    bool level_1_4;
+};
+inline const HostLevel kHostLevels[] = {{"OurHost", false}, {"Ofx14Host", true}};
+inline host::HostOptions options_for(const HostLevel& level) {
+    return level.level_1_4 ? host::ofx_1_4_host() : host::HostOptions{};
+}
+inline std::string host_level_name(const ::testing::TestParamInfo<HostLevel>& info) {
+    return info.param.name;
+}
+
 }  // namespace tamsolen::ofx::testing

@@ -23,19 +23,6 @@ using host::Image;
 
 constexpr double kGroup = NAN;
 
-// Every test through the host runs in our host as it is and as an OFX 1.4-level host.
-struct HostLevel {
-    const char* name;
-    bool level_1_4;
-};
-const HostLevel kHostLevels[] = {{"OurHost", false}, {"Ofx14Host", true}};
-HostOptions options_for(const HostLevel& level) {
-    return level.level_1_4 ? host::ofx_1_4_host() : HostOptions{};
-}
-auto host_level_name = [](const ::testing::TestParamInfo<HostLevel>& info) {
-    return std::string(info.param.name);
-};
-
 struct Expected {
     const char* name;
     const char* type;
