@@ -15,7 +15,6 @@ namespace {
 
 // The depths the host holds images in, shallowest first.
 constexpr Depth kHostDepths[] = {Depth::Byte, Depth::Short, Depth::Float};
-constexpr Components kHostComponents[] = {Components::RGBA, Components::RGB, Components::Alpha};
 
 int rank(Depth d) {
     return d == Depth::Byte ? 0 : d == Depth::Short ? 1 : 2;
