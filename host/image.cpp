@@ -1,9 +1,14 @@
 #include "host/image.h"
 
+#include <sys/mman.h>
+
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace tamsolen::host {
 
@@ -11,6 +16,9 @@ namespace {
 
 constexpr float kByteScale = 1.0f / 255.0f;
 constexpr float kShortScale = 1.0f / 65535.0f;
+
+// The kernel's huge pages: a block of at least one is mapped on their boundaries.
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
 
 // Integers become 0..1 by one multiplication, and go back rounded to the nearest (ties to even) and
 // clamped; a value that is not a number becomes 0.
@@ -196,6 +204,67 @@ std::optional<Components> components_from_ofx(const std::string& name) {
     return std::nullopt;
 }
 
+Bytes::Bytes(std::size_t size) : size_(size) {
+    if (size == 0) return;
+    if (size < kHugePage) {
+        data_ = static_cast<std::byte*>(std::calloc(size, 1));
+        if (!data_) throw std::bad_alloc();
+        return;
+    }
+    // One huge page more than asked, so that the block can start on a boundary.
+    const std::size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
+    mapped_ = rounded + kHugePage;
+    mapping_ = ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping_ == MAP_FAILED) {
+        mapping_ = nullptr;
+        mapped_ = size_ = 0;
+        throw std::bad_alloc();
+    }
+    const auto start = reinterpret_cast<std::uintptr_t>(mapping_);
+    data_ = reinterpret_cast<std::byte*>((start + kHugePage - 1) & ~(kHugePage - 1));
+    ::madvise(data_, rounded, MADV_HUGEPAGE);  // advice only: without it the pages are small
+}
+
+Bytes::Bytes(const Bytes& other) : Bytes(other.size_) {
+    if (size_) std::memcpy(data_, other.data_, size_);
+}
+
+Bytes& Bytes::operator=(const Bytes& other) {
+    if (this != &other) *this = Bytes(other);
+    return *this;
+}
+
+Bytes::Bytes(Bytes&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      mapping_(std::exchange(other.mapping_, nullptr)),
+      mapped_(std::exchange(other.mapped_, 0)) {}
+
+Bytes& Bytes::operator=(Bytes&& other) noexcept {
+    if (this != &other) {
+        release();
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        mapping_ = std::exchange(other.mapping_, nullptr);
+        mapped_ = std::exchange(other.mapped_, 0);
+    }
+    return *this;
+}
+
+Bytes::~Bytes() {
+    release();
+}
+
+void Bytes::release() noexcept {
+    if (mapping_)
+        ::munmap(mapping_, mapped_);
+    else
+        std::free(data_);
+    data_ = nullptr;
+    mapping_ = nullptr;
+    size_ = mapped_ = 0;
+}
+
 Image::Image(const OfxRectI& bounds, int padding) : Image(bounds, PixelFormat{}, padding) {}
 
 Image::Image(const OfxRectI& bounds, PixelFormat format, int padding) : bounds_(bounds), format_(format) {
@@ -206,7 +275,7 @@ Image::Image(const OfxRectI& bounds, PixelFormat format, int padding) : bounds_(
         throw std::invalid_argument("row padding must be a non-negative multiple of " +
                                     std::to_string(element) + " bytes");
     row_bytes_ = width() * pixel_bytes() + padding;
-    storage_.assign(static_cast<std::size_t>(row_bytes_) * static_cast<std::size_t>(height()), std::byte{0});
+    storage_ = Bytes(static_cast<std::size_t>(row_bytes_) * static_cast<std::size_t>(height()));
 }
 
 void* Image::address(int x, int y) {

@@ -41,6 +41,33 @@ const char* ofx_name(Components components);
 std::optional<Depth> depth_from_ofx(const std::string& name);
 std::optional<Components> components_from_ofx(const std::string& name);
 
+// Zeroed bytes that hold a picture. Large blocks come straight from the kernel, already zero (no
+// pass of memset over a frame), on huge pages where the kernel offers them, so that a 4K frame is
+// faulted in 2 MiB at a time rather than 4 KiB; small ones come from the heap. Copies are deep.
+class Bytes {
+  public:
+    Bytes() = default;
+    explicit Bytes(std::size_t size);
+    Bytes(const Bytes& other);
+    Bytes& operator=(const Bytes& other);
+    Bytes(Bytes&& other) noexcept;
+    Bytes& operator=(Bytes&& other) noexcept;
+    ~Bytes();
+
+    std::byte* data() { return data_; }
+    const std::byte* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+
+  private:
+    void release() noexcept;
+
+    std::byte* data_ = nullptr;
+    std::size_t size_ = 0;
+    void* mapping_ = nullptr;  // the whole mapping of a large block; null for the heap's
+    std::size_t mapped_ = 0;
+};
+
 class Image {
   public:
     Image() = default;
@@ -82,7 +109,7 @@ class Image {
     OfxRectI bounds_{0, 0, 0, 0};
     PixelFormat format_;
     int row_bytes_ = 0;
-    std::vector<std::byte> storage_;
+    Bytes storage_;
 };
 
 }  // namespace tamsolen::host

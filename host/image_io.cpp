@@ -12,11 +12,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace tamsolen::host {
@@ -44,41 +45,70 @@ std::filesystem::path partial_name(const std::filesystem::path& path) {
     return path.parent_path() / partial;
 }
 
-// The encoded file to `path`, made sure of: a full disk (or a file size limit) fails a write, the
-// flush to the disk or the close, and whichever fails says why. Libraries that write through
-// buffered streams may lose that error, and leave an empty or cut file that looks written.
-// The file comes in pieces: next() fills the next one (left empty once the file is complete).
-using Pieces = std::function<void(std::vector<unsigned char>&)>;
-std::expected<void, std::string> write_file(const std::filesystem::path& path, const Pieces& next) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
-    auto failed = [fd](int error) -> std::expected<void, std::string> {
-        ::close(fd);
-        return std::unexpected(std::string(std::strerror(error)));
-    };
-    std::vector<unsigned char> bytes;
-    for (next(bytes); !bytes.empty(); next(bytes)) {
-        for (std::size_t done = 0; done < bytes.size();) {
-            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return failed(errno);
-            done += static_cast<std::size_t>(n);
-        }
+// A file written by the host itself, made sure of: a full disk (or a file size limit) fails a write
+// or the close, and the first failure says why. Libraries that write through buffered streams may
+// lose that error, and leave an empty or cut file that looks written; a format that writes through
+// this proxy cannot. Writes at offsets may come from several threads at once.
+class FileOutput final : public oiio::Filesystem::IOProxy {
+  public:
+    explicit FileOutput(const std::filesystem::path& path) : IOProxy(path.string(), Write) {
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd_ < 0) fail(errno);
     }
-    if (::fsync(fd) != 0 && errno != EINVAL) return failed(errno);  // EINVAL: a file that cannot sync
-    if (::close(fd) != 0) return std::unexpected(std::string(std::strerror(errno)));
-    return {};
-}
+    ~FileOutput() override {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileOutput(const FileOutput&) = delete;
+    FileOutput& operator=(const FileOutput&) = delete;
 
-std::expected<void, std::string> write_file(const std::filesystem::path& path,
-                                            const std::vector<unsigned char>& bytes) {
-    bool given = false;
-    return write_file(path, [&](std::vector<unsigned char>& piece) {
-        piece.clear();
-        if (!given) piece = bytes;
-        given = true;
-    });
-}
+    const char* proxytype() const override { return "checkedfile"; }
+    size_t write(const void* buf, size_t size) override {
+        const size_t n = pwrite(buf, size, m_pos);
+        m_pos += static_cast<int64_t>(n);
+        return n;
+    }
+    size_t pwrite(const void* buf, size_t size, int64_t offset) override {
+        if (fd_ < 0 || offset < 0) return 0;
+        const auto* bytes = static_cast<const unsigned char*>(buf);
+        for (size_t done = 0; done < size;) {
+            const ssize_t n = ::pwrite(fd_, bytes + done, size - done, static_cast<off_t>(offset + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                fail(n < 0 ? errno : EIO);
+                return done;
+            }
+            done += static_cast<size_t>(n);
+        }
+        std::lock_guard lock(mutex_);
+        end_ = std::max(end_, static_cast<size_t>(offset) + size);
+        return size;
+    }
+    size_t size() const override {
+        std::lock_guard lock(mutex_);
+        return end_;
+    }
+
+    // Marks the file failed, for a writer that cannot go on.
+    void fail(int error) {
+        std::lock_guard lock(mutex_);
+        if (error_ == 0) error_ = error;
+    }
+
+    // The file closed; why not, when any write or the close failed.
+    std::expected<void, std::string> finish() {
+        if (fd_ >= 0 && ::close(fd_) != 0) fail(errno);
+        fd_ = -1;
+        std::lock_guard lock(mutex_);
+        if (error_ != 0) return std::unexpected(std::string(std::strerror(error_)));
+        return {};
+    }
+
+  private:
+    int fd_ = -1;
+    mutable std::mutex mutex_;
+    int error_ = 0;
+    size_t end_ = 0;
+};
 
 // A file a format wrote by itself, read back whole: a full disk that its writer did not notice
 // leaves a file that is empty or cut, and that no reader takes for the picture written.
@@ -117,11 +147,13 @@ std::string reason(const std::string& error) {
 
 // A portable float map, written here: OpenImageIO reads the format but has no writer for it. The
 // header gives the size and a negative scale for little-endian floats; rows run from the bottom, as
-// the host's do, in RGB ("PF") or grey ("Pf"), so an alpha is dropped. Written out as every other
-// format is, a few megabytes of rows at a time.
+// the host's do, in RGB ("PF") or grey ("Pf"), so an alpha is dropped. Every row has its place in
+// the file, so bands of rows are packed and written by a few threads at once, each a megabyte or so
+// at a time (one writer alone is bound by the copy into the kernel).
 std::expected<void, std::string> write_pfm(const std::string& path, const Image& image) {
     static_assert(std::endian::native == std::endian::little);
-    constexpr std::size_t kPieceBytes = std::size_t(4) << 20;
+    constexpr std::size_t kPieceBytes = std::size_t(1) << 20;
+    constexpr int kBands = 2;
     std::optional<Image> converted;
     const bool grey = image.format().components == Components::Alpha;
     if (image.format().depth != Depth::Float)
@@ -131,33 +163,51 @@ std::expected<void, std::string> write_pfm(const std::string& path, const Image&
     const std::size_t own = static_cast<std::size_t>(channels_of(pixels.format().components));
     const std::size_t width = static_cast<std::size_t>(pixels.width());
     const std::size_t row_bytes = width * channels * sizeof(float);
+    const std::size_t rows_per_piece = std::max<std::size_t>(1, kPieceBytes / row_bytes);
     const std::string header = std::string(grey ? "Pf" : "PF") + "\n" + std::to_string(pixels.width()) + " " +
                                std::to_string(pixels.height()) + "\n-1.0\n";
     const OfxRectI& b = pixels.bounds();
-    int y = b.y1;
-    bool header_written = false;
-    std::vector<float> row(width * channels);
-    const Pieces next = [&](std::vector<unsigned char>& piece) {
-        piece.clear();
-        if (!header_written) piece.assign(header.begin(), header.end());
-        header_written = true;
-        for (; y < b.y2 && piece.size() + row_bytes <= std::max(kPieceBytes, row_bytes); ++y) {
-            const std::size_t at = piece.size();
-            piece.resize(at + row_bytes);
-            const auto* from = static_cast<const float*>(pixels.address(b.x1, y));
-            if (own == channels) {
-                std::memcpy(piece.data() + at, from, row_bytes);
-                continue;
+    const int height = pixels.height();
+
+    const std::filesystem::path partial = partial_name(path);
+    FileOutput file(partial);
+    file.write(header.data(), header.size());
+    // Rows [first, last) of the picture, from the bottom, at their place after the header.
+    auto write_rows = [&](int first, int last) noexcept {
+        std::vector<float> piece;
+        try {
+            piece.resize(rows_per_piece * width * channels);
+        } catch (const std::bad_alloc&) {
+            file.fail(ENOMEM);
+            return;
+        }
+        for (int y = first; y < last;) {
+            const int rows = std::min<int>(last - y, static_cast<int>(rows_per_piece));
+            for (int r = 0; r < rows; ++r) {
+                const auto* from = static_cast<const float*>(pixels.address(b.x1, b.y1 + y + r));
+                float* to = piece.data() + static_cast<std::size_t>(r) * width * channels;
+                if (own == channels) {
+                    std::memcpy(to, from, row_bytes);
+                    continue;
+                }
+                for (std::size_t x = 0; x < width; ++x)
+                    for (std::size_t c = 0; c < channels; ++c)
+                        to[x * channels + c] = from[x * own + (grey ? own - 1 : c)];
             }
-            // The header leaves the rows unaligned: each row is packed first, then copied in.
-            for (std::size_t x = 0; x < width; ++x)
-                for (std::size_t c = 0; c < channels; ++c)
-                    row[x * channels + c] = from[x * own + (grey ? own - 1 : c)];
-            std::memcpy(piece.data() + at, row.data(), row_bytes);
+            const std::size_t bytes = static_cast<std::size_t>(rows) * row_bytes;
+            const auto at = static_cast<int64_t>(header.size() + static_cast<std::size_t>(y) * row_bytes);
+            if (file.pwrite(piece.data(), bytes, at) != bytes) return;  // the file says why
+            y += rows;
         }
     };
-    const std::filesystem::path partial = partial_name(path);
-    auto stored = write_file(partial, next);
+    {
+        std::vector<std::jthread> bands;
+        const int step = (height + kBands - 1) / kBands;
+        for (int first = step; first < height; first += step)
+            bands.emplace_back(write_rows, first, std::min(height, first + step));
+        write_rows(0, std::min(height, step));
+    }
+    auto stored = file.finish();
     std::error_code ec;
     if (stored) std::filesystem::rename(partial, path, ec);
     if (stored && !ec) return {};
@@ -266,6 +316,7 @@ std::expected<void, std::string> write_image(const std::string& path, const Imag
                                              const WriteOptions& options) {
     if (image.width() <= 0 || image.height() <= 0) return std::unexpected("nothing to write to " + path);
     if (extension_of(path) == ".pfm") return write_pfm(path, image);
+    std::optional<FileOutput> file;  // outlives the output that writes through it
     auto out = oiio::ImageOutput::create(path);
     if (!out) return std::unexpected("cannot write image " + path + " (" + reason(oiio::geterror()) + ")");
 
@@ -309,21 +360,39 @@ std::expected<void, std::string> write_image(const std::string& path, const Imag
         std::filesystem::remove(partial, ignored);
         return std::unexpected("cannot write image " + path + " (" + why + ")");
     };
-    // Encoded in memory where the format allows, and written out by the host itself, so that no
-    // failure of the disk is lost on the way.
-    std::vector<unsigned char> encoded;
-    oiio::Filesystem::IOVecOutput memory(encoded);
-    const bool in_memory = out->supports("ioproxy") && out->set_ioproxy(&memory);
-    if (!out->open(partial.string(), spec)) return fail(reason(out->geterror()));
-    const bool written = out->write_image(type_of(held(depth)), pixels.address(b.x1, b.y2 - 1), pixel_stride,
-                                          -static_cast<oiio::stride_t>(pixels.row_bytes()));
-    const bool closed = out->close();
-    if (!written || !closed) return fail(reason(out->geterror()));
-    if (in_memory) {
-        if (auto stored = write_file(partial, encoded); !stored) return fail(stored.error());
-    } else if (!reads_back(partial, spec)) {
-        return fail("the file written cannot be read back whole");
+    // Written through the host's own checked file where the format allows, so that no failure of
+    // the disk is lost on the way.
+    if (out->supports("ioproxy")) {
+        file.emplace(partial);
+        if (!out->set_ioproxy(&*file)) file.reset();
     }
+    // Half files get their halves here, converted on every core at once, rather than by the library
+    // on the writer's one thread.
+    const void* data = pixels.address(b.x1, b.y2 - 1);
+    oiio::TypeDesc data_type = type_of(held(depth));
+    oiio::stride_t x_stride = pixel_stride, y_stride = -static_cast<oiio::stride_t>(pixels.row_bytes());
+    Bytes halves;
+    if (depth == Depth::Half) {
+        const int n = channels_of(components);
+        halves =
+            Bytes(static_cast<std::size_t>(pixels.width()) * pixels.height() * n * sizeof(std::uint16_t));
+        if (!oiio::parallel_convert_image(n, pixels.width(), pixels.height(), 1, data, oiio::TypeDesc::FLOAT,
+                                          x_stride, y_stride, oiio::AutoStride, halves.data(),
+                                          oiio::TypeDesc::HALF, oiio::AutoStride, oiio::AutoStride,
+                                          oiio::AutoStride))
+            return fail("cannot convert the pixels to half floats");
+        data = halves.data();
+        data_type = oiio::TypeDesc::HALF;
+        x_stride = y_stride = oiio::AutoStride;
+    }
+    if (!out->open(partial.string(), spec)) return fail(reason(out->geterror()));
+    const bool written = out->write_image(data_type, data, x_stride, y_stride);
+    const bool closed = out->close();
+    // The disk's own reason first: the library's words for a failed write say less.
+    if (file)
+        if (auto stored = file->finish(); !stored) return fail(stored.error());
+    if (!written || !closed) return fail(reason(out->geterror()));
+    if (!file && !reads_back(partial, spec)) return fail("the file written cannot be read back whole");
     std::error_code renamed;
     std::filesystem::rename(partial, path, renamed);
     if (renamed) return fail(renamed.message());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -103,6 +104,25 @@ TEST(ImageLayout, RowsOfEveryFormatHoldTheirPixelsAndPadding) {
     EXPECT_THROW(Image({0, 0, -1, 2}), std::invalid_argument);
 }
 
+// A frame-sized image holds its bytes apart from the heap: they start zero, a copy is its own, and a
+// moved-from image is empty.
+TEST(ImageLayout, LargeImagesStartBlankAndCopiesAreTheirOwn) {
+    Image large({0, 0, 1024, 700});  // 11 MiB
+    ASSERT_EQ(large.byte_size(), std::size_t(1024) * 700 * 16);
+    const auto* bytes = static_cast<const unsigned char*>(large.bytes());
+    EXPECT_TRUE(std::all_of(bytes, bytes + large.byte_size(), [](unsigned char b) { return b == 0; }));
+    large.pixel(1023, 699)[0] = 0.75f;
+    Image copy = large;
+    large.pixel(1023, 699)[0] = 0.25f;
+    EXPECT_EQ(copy.pixel(1023, 699)[0], 0.75f);
+    EXPECT_NE(copy.bytes(), large.bytes());
+    Image moved = std::move(copy);
+    EXPECT_TRUE(copy.empty());  // NOLINT(bugprone-use-after-move): what a move leaves is the point
+    EXPECT_EQ(moved.pixel(1023, 699)[0], 0.75f);
+    copy = moved;
+    EXPECT_EQ(copy.pixel(1023, 699)[0], 0.75f);
+}
+
 class ImageFiles : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -174,6 +194,30 @@ INSTANTIATE_TEST_SUITE_P(
             if (ch == '.') ch = '_';
         return name;
     });
+
+// Frames large enough to be written in bands of rows by several threads, and converted to half
+// floats on every core, come back whole and the right way up.
+TEST_F(ImageFiles, FramesWrittenInBandsReadBackWhole) {
+    const struct {
+        const char* file;
+        std::optional<Depth> depth;
+        std::optional<std::string> compression;
+        float tolerance;
+    } cases[] = {
+        {"frame.pfm", {}, {}, 0},
+        {"frame_half.exr", Depth::Half, {}, 1e-3f},
+        {"frame_half_piz.exr", Depth::Half, "piz", 1e-3f},
+        {"frame_float.exr", Depth::Float, "none", 0},
+    };
+    const Image image = ramp({0, 0, 1100, 701});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(write_image(path(c.file), image, {c.depth, std::nullopt, c.compression}));
+        auto file = read_image_file(path(c.file));
+        ASSERT_TRUE(file) << file.error();
+        EXPECT_TRUE(same_picture(file->image, image.converted(file->image.format()), c.tolerance));
+    }
+}
 
 TEST_F(ImageFiles, AnOffsetImageKeepsItsPlaceInTheDisplayWindow) {
     const Image image = ramp({-4, -2, 20, 12});
