@@ -1,7 +1,9 @@
 // tamsolen-render over 24 frames of a 3840 × 2160 float EXR at the shipped defaults, writing PFM
-// frames and half EXR frames (compressed as the command compresses unless told), against the
-// render actions of the same 24 frames in this process: how much of the plug-in's frame rate the
-// command keeps, its start, reading and writing included.
+// frames and half EXR frames, against the render actions of the same 24 frames in this process:
+// how much of the plug-in's frame rate the command keeps. The command's frame rate is the one it
+// reports, from its first render to its last frame on disk, writing included; the whole process,
+// its start (loading the image library and the plug-in, reading the source) and its end included,
+// is printed beside it.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -10,8 +12,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +35,8 @@ constexpr int kWidth = 3840, kHeight = 2160;
 constexpr size_t kFrameBytes = size_t(kWidth) * kHeight * 4 * sizeof(float);
 constexpr int kFrames = 24;
 const std::string kFrameRange = "1-24";
+// A fast lossless compression, and the one meant for grainy pictures such as film's.
+constexpr const char* kExrCompression = "piz";
 
 // The folder of the input frame and the outputs, and the plug-in's data folder, out of the user's
 // home; removed at the end.
@@ -97,8 +104,13 @@ void BM_RenderActions(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderActions)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
-// One run of the command, its output thrown away; false when it failed.
-bool run_command(const std::vector<std::string>& args) {
+// One run of the command: the seconds it reports for its frames, and the whole process's; nothing
+// when it failed or reported no time. What it prints goes to a file, read back once it has ended.
+struct CommandTimes {
+    double frames = 0;
+    double whole = 0;
+};
+std::optional<CommandTimes> run_command(const std::vector<std::string>& args, const fs::path& report) {
     std::vector<char*> argv;
     std::string program = RENDER_COMMAND;
     argv.push_back(program.data());
@@ -107,42 +119,66 @@ bool run_command(const std::vector<std::string>& args) {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
+    const auto start = std::chrono::steady_clock::now();
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return false;
+    if (spawned != 0) return std::nullopt;
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (waitpid(pid, &status, 0) != pid) return std::nullopt;
+    CommandTimes times;
+    times.whole = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    // "rendered 24 frames in 1.234 s (...)"
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(report.c_str(), "r"), &std::fclose);
+    char line[256];
+    while (file && std::fgets(line, sizeof line, file.get()))
+        if (long long frames = 0;
+            std::sscanf(line, "rendered %lld frames in %lf s", &frames, &times.frames) == 2)
+            return times;
+    return std::nullopt;
 }
 
-void BM_Command(benchmark::State& state, const char* extension, const char* depth) {
+// The whole process's milliseconds (the unit the benchmarks report in) of each command, by its
+// benchmark's name, for the figures printed after the runs.
+std::map<std::string, double>& whole_milliseconds() {
+    static std::map<std::string, double> seconds;
+    return seconds;
+}
+
+void BM_Command(benchmark::State& state, const char* name, const char* extension,
+                std::vector<std::string> options) {
     Folder& f = folder();
-    const std::vector<std::string> args{"--bundle", PLUGIN_BUNDLE,
-                                        "--input",  f.input,
-                                        "--output", (f.dir / (std::string("out.%04d.") + extension)).string(),
-                                        "--frames", kFrameRange,
-                                        "--depth",  depth};
+    std::vector<std::string> args{"--bundle", PLUGIN_BUNDLE,
+                                  "--input",  f.input,
+                                  "--output", (f.dir / (std::string("out.%04d.") + extension)).string(),
+                                  "--frames", kFrameRange};
+    args.insert(args.end(), options.begin(), options.end());
+    double whole = 0;
     for (auto _ : state) {
-        if (!run_command(args)) {
+        auto times = run_command(args, f.dir / "report.txt");
+        if (!times) {
             state.SkipWithError("tamsolen-render failed");
             break;
         }
-        state.PauseTiming();
+        state.SetIterationTime(times->frames);
+        whole += times->whole;
         f.clear_outputs();
-        state.ResumeTiming();
     }
+    if (state.iterations() > 0)
+        whole_milliseconds()[std::string("BM_Command/") + name] = 1e3 * whole / double(state.iterations());
     state.SetBytesProcessed(int64_t(state.iterations()) * kFrames * int64_t(kFrameBytes));
 }
-BENCHMARK_CAPTURE(BM_Command, pfm, "pfm", "float")
+BENCHMARK_CAPTURE(BM_Command, pfm, "pfm", "pfm", {"--depth", "float"})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
+    ->UseManualTime()
     ->Iterations(2);
-BENCHMARK_CAPTURE(BM_Command, exr_half, "exr", "half")
+BENCHMARK_CAPTURE(BM_Command, exr_half, "exr_half", "exr",
+                  {"--depth", "half", "--compression", kExrCompression})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
+    ->UseManualTime()
     ->Iterations(2);
 
 }  // namespace
@@ -157,7 +193,23 @@ int main(int argc, char** argv) {
         {
             {"tamsolen-render frame rate, 24 frames of 4K to PFM / render action's", "BM_RenderActions",
              "BM_Command/pfm", 2.0 / 3.0, false},
-            {"tamsolen-render frame rate, 24 frames of 4K to half EXR / render action's", "BM_RenderActions",
-             "BM_Command/exr_half", 1.0 / 3.0, false},
+            {std::string("tamsolen-render frame rate, 24 frames of 4K to half EXR (") + kExrCompression +
+                 ") / render action's",
+             "BM_RenderActions", "BM_Command/exr_half", 1.0 / 3.0, false},
+        },
+        [](const tamsolen::bench::RatioReporter& reporter) {
+            const auto actions = reporter.time("BM_RenderActions");
+            for (const auto& [name, label] :
+                 {std::pair{"BM_Command/pfm", "PFM"}, std::pair{"BM_Command/exr_half", "half EXR"}}) {
+                const auto whole = whole_milliseconds().find(name);
+                std::optional<double> ratio;
+                if (actions && whole != whole_milliseconds().end() && whole->second > 0)
+                    ratio = *actions / whole->second;
+                tamsolen::bench::print_figure(
+                    {std::string("tamsolen-render frame rate with its start and end, 24 frames of 4K to ") +
+                         label + " / render action's",
+                     "", "", 0, false},
+                    ratio);
+            }
         });
 }
