@@ -226,7 +226,6 @@ void Processor::preProcess() {
                                         state.input.precision_half, Command::WAIT_UNTIL_COMPLETED, "");
     const std::shared_ptr<TextureHolder> source = source_upload->get_texture();
     if (!source) throw std::runtime_error(error_string("%s", kNoSourceImage));
-    destination_texture = source->get_desc().make(command_queue);
 }
 
 void Processor::processImagesMetal() {
@@ -239,12 +238,19 @@ void Processor::processImagesMetal() {
     const std::shared_ptr<TextureHolder> source = source_upload->get_texture();
     const bool wait = Command::WAIT_UNTIL_COMPLETED;
     try {
+        // The generator and the blurs write a texture of their own; the film chain makes one only
+        // when it needs it.
+        auto make_destination = [&] {
+            destination_texture = source->get_desc().make(command_queue);
+            return destination_texture;
+        };
         if (state.color_checker.present && state.color_checker.enabled) {
             CCGenerator generator(command_queue, nullptr, nullptr,
                                   chosen_chart(state.color_checker.chart_index), wait, "");
             generator.set_source(source);
-            generator.set_destination(destination_texture);
+            generator.set_destination(make_destination());
             generator.process();
+            result_texture = destination_texture;
             processed = true;
             return;
         }
@@ -256,12 +262,13 @@ void Processor::processImagesMetal() {
                 blur.set_radius(std::array<float, 4>{state.blur.red_radius.get_value(),
                                                      state.blur.green_radius.get_value(),
                                                      state.blur.blue_radius.get_value(), 0.0f});
-                blur.process(source, destination_texture);
+                blur.process(source, make_destination());
             } else {
                 FastBlur blur(command_queue, nullptr, nullptr, 0.0f, wait, "");
                 blur.set_radius(state.blur.red_radius.get_value());
-                blur.process(source, destination_texture);
+                blur.process(source, make_destination());
             }
+            result_texture = destination_texture;
             processed = true;
             return;
         }
@@ -269,9 +276,14 @@ void Processor::processImagesMetal() {
         if (thumbnail) switch_off_for_thumbnail(state);
         processor::Film film(command_queue, state, false);
         for (const std::string& warning : film.take_warnings()) send(OFX::Message::eMessageWarning, warning);
+        // The upload is this render's own: the chain works in it where it may, and the frame is
+        // read back from wherever the chain leaves it.
         film.set_source(source);
-        film.set_destination(destination_texture);
+        film.set_source_writable(true);
+        if (!film.finishes_in_source()) film.set_destination(make_destination());
+        source_written = true;
         film.process();
+        result_texture = film.get_result();
         processed = true;
     } catch (const texture::memory_exception& e) {
         log::print(kTextureMemoryError, e.what());
@@ -282,20 +294,32 @@ void Processor::processImagesMetal() {
         log::print(kProcessingError, e.what());
         send(OFX::Message::eMessageError, e.what());
         failure = kOfxStatFailed;
+        restore_source();
     } catch (...) {
         log::print(kProcessingError, kUnknownError);
         failure = kOfxStatFailed;
+        restore_source();
     }
+}
+
+void Processor::restore_source() {
+    // The chain may have left the upload half processed: the host's frame is uploaded again.
+    if (!source_written) return;
+    source_written = false;
+    source_upload =
+        std::make_unique<Image2Texture>(command_queue, *source_image, !queue_from_cache,
+                                        state.input.precision_half, Command::WAIT_UNTIL_COMPLETED, "");
 }
 
 void Processor::postProcess() {
     const std::shared_ptr<TextureHolder>& result =
-        processed && destination_texture ? destination_texture : source_upload->get_texture();
+        processed && result_texture ? result_texture : source_upload->get_texture();
     const ImageFromTexture copy_back(command_queue, *destination_image, result, !queue_from_cache,
                                      state.input.precision_half, wait_copy_back, "");
     const Error error = copy_back.get_error();
     source_upload.reset();
     destination_texture.reset();
+    result_texture.reset();
     if (error) throw std::runtime_error(error.message());
 }
 

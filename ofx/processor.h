@@ -2,7 +2,8 @@
 
 // Carries one render call from the host's images to the GPU and back: uploads the source frame,
 // runs the colour-chart generator, the blur page's blur or a film chain built for the frame over
-// it, and copies the result (or, when nothing ran, the source) into the host's output image.
+// it (in the upload itself where it may), and copies the result (or, when nothing ran, the
+// source) into the host's output image.
 
 #include <atomic>
 #include <ctime>
@@ -57,6 +58,8 @@ class Processor : public OFX::ImageProcessor {
     // Sends the warning when the interval has passed since the last one; true when it was sent.
     bool warn_memory(const texture::memory_exception& e);
     void send(OFX::Message::MessageTypeEnum type, const std::string& text);
+    // After a failed chain that may have written the upload: the host's frame uploaded anew.
+    void restore_source();
 
     OFX::ImageEffect* effect;
     bool wait_copy_back = false;
@@ -67,6 +70,10 @@ class Processor : public OFX::ImageProcessor {
     std::unique_ptr<Image> destination_image;
     std::unique_ptr<Image2Texture> source_upload;
     std::shared_ptr<TextureHolder> destination_texture;
+    // Where the finished frame is: the destination, or the upload the chain worked in.
+    std::shared_ptr<TextureHolder> result_texture;
+    // Whether a chain was given the upload to write.
+    bool source_written = false;
     void* command_queue = nullptr;
     bool queue_from_cache = false;
     bool processed = false;

@@ -320,19 +320,61 @@ std::vector<std::string> Film::take_warnings() {
     return base->take_warnings();
 }
 
+bool Film::works_in_source() const {
+    if (!source_writable) return false;
+    // The passes that read around the texel they write need their source as it came.
+    const Base& look = *base;
+    auto reads_around = [&](const auto& pass) { return pass && look.is_enable(pass); };
+    if (reads_around(look.ca_reduction_kernel) || reads_around(look.halation_kernel) ||
+        reads_around(look.bloom_kernel) || reads_around(look.halation_bloom_mixer) ||
+        reads_around(look.film_grain_kernel) || reads_around(look.scan_grain_kernel))
+        return false;
+    return !(post->output_blend_kernel && is_enable(post) && post->is_enable(post->output_blend_kernel));
+}
+
+bool Film::finishes_in_source() const {
+    return works_in_source() && !(is_enable(post) && any_enabled(*post));
+}
+
+std::shared_ptr<TextureHolder> Film::get_result() const {
+    return finishes_in_source() ? get_source() : get_destination();
+}
+
 Filter& Film::process(bool emplace) {
     const auto source = get_source();
     const auto destination = get_destination();
+    if (emplace || !source) return Filter::process(emplace);
     const bool look = is_enable(base) && any_enabled(*base);
     const bool after_look = is_enable(post) && any_enabled(*post);
+    const bool another_destination = destination && destination != source &&
+                                     source->get_memory() != destination->get_memory() &&
+                                     source->get_desc() == destination->get_desc();
+    if (works_in_source() && (!after_look || another_destination)) {
+        if (look) base->process(source, source, true);
+        // The first pass after the look reads the source and writes the destination.
+        if (after_look) post->process(source, destination, true);
+        return *this;
+    }
     // The look runs in place after its first pass, so its first pass must not read the texture it
-    // writes.
-    if (!emplace && look && !after_look && source && destination && source != destination &&
-        source->get_memory() != destination->get_memory() && source->get_desc() == destination->get_desc()) {
+    // writes; so do the passes after it.
+    if (look && !after_look && another_destination) {
+        base->process(source, destination, true);
+        return *this;
+    }
+    if (!look && after_look && another_destination) {
+        post->process(source, destination, true);
+        return *this;
+    }
+    if (!look && !after_look && another_destination) {
+        // A look that runs nothing copies its source into its destination, once.
         base->process(source, destination, true);
         return *this;
     }
     return Filter::process(emplace);
+}
+
+void Film::set_source_writable(bool writable) {
+    source_writable = writable;
 }
 
 void Film::set_source(const std::shared_ptr<TextureHolder>& source) {

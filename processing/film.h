@@ -127,15 +127,34 @@ class Film : public Filter {
     void update_state(const State& state);
     std::vector<std::string> take_warnings();
     using Filter::process;
-    // As every chain, except that with nothing to run after the look the look writes the
-    // destination itself (when it is another texture of the source's description): the finished
-    // frame then needs no copy out of the chain's intermediate texture.
+    // As every chain, but without a frame copy the chain does not need: with nothing to run after
+    // the look, the look writes the destination itself (when it is another texture of the
+    // source's description); without the look, the passes after it read the source itself; with
+    // nothing to run, one copy. With a writable source the look runs in place in the source
+    // whenever it may (see works_in_source), and the passes after it read it from there.
     Filter& process(bool emplace) override;
     // Also the frame the output blend mixes with.
     void set_source(const std::shared_ptr<TextureHolder>& source) override;
 
+    // Whether the chain may write its source: true for a frame that the caller made for this run
+    // alone and reads again only through get_result(). Off by default.
+    void set_source_writable(bool writable);
+    // Whether process() runs the look in place in the writable source: when every pass of the
+    // look that runs reads only the texel it writes, and nothing after the look mixes with the
+    // unprocessed frame (the output blend does).
+    bool works_in_source() const;
+    // Whether the finished frame stays in the source, no destination written: a writable source
+    // that the look, if any, works in, and nothing to run after the look.
+    bool finishes_in_source() const;
+    // Where the finished frame is after process(): the source when finishes_in_source(), else the
+    // destination.
+    std::shared_ptr<TextureHolder> get_result() const;
+
     std::shared_ptr<Base> base;
     std::shared_ptr<Post> post;
+
+  private:
+    bool source_writable = false;
 };
 
 // Whether any page of the look is on: only then does the frame go to the working space and back.

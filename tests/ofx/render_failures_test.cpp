@@ -113,7 +113,7 @@ TEST_F(RenderFailures, MemoryRunningOutAtUploadWarnsAtMostEverySixSeconds) {
 }
 
 TEST_F(RenderFailures, MemoryRunningOutDuringProcessingAlwaysGivesTheError) {
-    start(1, kFrameBytes * 5 / 2, 0);  // source and destination fit, the chain's intermediate does not
+    start(1, kFrameBytes * 5 / 2, 0);  // the source fits, what the chain needs beyond it does not
     Messages m = render(kOfxStatErrMemory);
     EXPECT_EQ(m.warnings, 1u);
     EXPECT_EQ(m.errors, 1u);

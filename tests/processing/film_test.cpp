@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "gpu/dispatch_log.h"
@@ -246,6 +247,175 @@ TEST_F(FilmTest, TheLastPassThatRunsWritesTheDestinationWithoutACopy) {
         ASSERT_FALSE(elsewhere->get_contents(expected));
         EXPECT_NE(out, pixels);
         EXPECT_EQ(out, expected);
+    }
+}
+
+// The shipped chain, a little off neutral: film breath's print, colour head and saturation, then
+// the gate weave when it is on.
+State shipped_chain(bool weave) {
+    State s = look_off(no_pages());
+    s.film_breath.present = s.film_breath.enabled = true;
+    s.print.exposure = 0.1f;
+    s.print.color_head.yellow.value = 0.3f;
+    s.print.saturation.value = 80;
+    s.gate_weave.present = true;
+    s.gate_weave.enabled = weave;
+    s.gate_weave.translate_x = 1.5f;
+    s.gate_weave.angle = 0.2f;
+    return s;
+}
+
+std::vector<float> ramp(size_t width, size_t height) {
+    std::vector<float> pixels;
+    for (size_t i = 0; i < width * height; ++i)
+        pixels.insert(pixels.end(), {float(i % 97) * 0.01f, 0.4f, 1.0f - float(i % 89) * 0.01f, 1.0f});
+    return pixels;
+}
+
+std::vector<float> contents(const std::shared_ptr<TextureHolder>& texture) {
+    std::vector<float> out;
+    EXPECT_FALSE(texture->get_contents(out));
+    return out;
+}
+
+// With a writable source the shipped chain's look runs in place in it and the weave reads it from
+// there into the destination; without the weave the frame stays in the source and no destination
+// is written. Either way no copy, no frame of the chain's own, and the frame of the chain that may
+// not write its source, bit for bit.
+TEST_F(FilmTest, AWritableSourceTakesTheLookInPlaceAndGivesTheSameFrame) {
+    constexpr size_t kW = 32, kH = 18;
+    const std::vector<float> pixels = ramp(kW, kH);
+    for (const bool weave : {false, true}) {
+        SCOPED_TRACE(weave ? "weave on" : "weave off");
+        processor::Film film(q(), shipped_chain(weave), false, nullptr, nullptr, {}, false, kLibrary);
+        auto kept = frame(pixels, kW, kH);
+        auto expected = frame({}, kW, kH);
+        film.process(kept, expected);
+        EXPECT_EQ(contents(kept), pixels);
+        EXPECT_FALSE(film.finishes_in_source());
+
+        auto source = frame(pixels, kW, kH);
+        auto destination = frame({}, kW, kH);
+        film.set_source(source);
+        film.set_destination(destination);
+        film.set_source_writable(true);
+        EXPECT_TRUE(film.works_in_source());
+        EXPECT_EQ(film.finishes_in_source(), !weave);
+        EXPECT_EQ(film.get_result(), weave ? destination : source);
+        test::DispatchLog log(q());
+        film.process();
+
+        const auto dispatches = log.dispatches();
+        ASSERT_FALSE(dispatches.empty());
+        for (const auto& d : dispatches) {
+            SCOPED_TRACE(d.function);
+            EXPECT_NE(d.function, PassKernel::kKernelName);
+            for (const auto& bound : d.textures) {
+                if (bound.width == kW && bound.height == kH) {
+                    EXPECT_TRUE(bound.texture == source->get_memory() ||
+                                bound.texture == destination->get_memory());
+                }
+            }
+        }
+        EXPECT_EQ(dispatches.back().function, weave ? "kernel_gate_weave" : "kernel_film_saturation");
+        EXPECT_EQ(dispatches.back().texture(0).texture, source->get_memory());
+        EXPECT_EQ(dispatches.back().texture(1).texture,
+                  weave ? destination->get_memory() : source->get_memory());
+        EXPECT_EQ(contents(film.get_result()), contents(expected));
+        EXPECT_NE(contents(film.get_result()), pixels);
+    }
+}
+
+// A chain that needs its source as it came keeps it, writable or not: the output blend mixes the
+// finished frame with the unprocessed one, and the passes that read around their texels work from
+// it. The frame is the one of the chain that may not write its source.
+TEST_F(FilmTest, AWritableSourceIsKeptWhereTheChainReadsItAgain) {
+    constexpr size_t kW = 48, kH = 27;
+    const std::vector<float> pixels = ramp(kW, kH);
+    struct Case {
+        const char* name;
+        void (*change)(State&);
+        bool same_frame;  // false where the pass draws random numbers
+    };
+    for (const Case c : {
+             Case{"output blend",
+                  [](State& s) {
+                      s.output.present = true;
+                      s.output.opacity.value = 40;
+                  },
+                  true},
+             Case{"halation", [](State& s) { s.halation.present = s.halation.enabled = true; }, true},
+             Case{"bloom", [](State& s) { s.bloom.present = s.bloom.enabled = true; }, true},
+             Case{"analogue grain",
+                  [](State& s) {
+                      s.grain.present = s.grain.enabled = true;
+                      s.grain.type = 0;
+                  },
+                  false},
+             Case{"digital grain",
+                  [](State& s) {
+                      s.grain.present = s.grain.enabled = true;
+                      s.grain.type = 1;
+                  },
+                  false},
+         }) {
+        for (const bool weave : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (weave ? ", weave on" : ", weave off"));
+            State s = shipped_chain(weave);
+            c.change(s);
+            processor::Film film(q(), s, false, nullptr, nullptr, {}, false, kLibrary);
+            auto expected = frame({}, kW, kH);
+            film.process(frame(pixels, kW, kH), expected);
+
+            auto source = frame(pixels, kW, kH);
+            auto destination = frame({}, kW, kH);
+            film.set_source(source);
+            film.set_destination(destination);
+            film.set_source_writable(true);
+            EXPECT_FALSE(film.works_in_source());
+            EXPECT_FALSE(film.finishes_in_source());
+            film.process();
+            EXPECT_EQ(contents(source), pixels);
+            EXPECT_EQ(film.get_result(), destination);
+            if (c.same_frame) {
+                EXPECT_EQ(contents(destination), contents(expected));
+            }
+        }
+    }
+}
+
+// Without the look nothing copies the frame on the way: a chain that runs nothing leaves a writable
+// source as the result and copies another source once; the weave alone reads the source itself.
+TEST_F(FilmTest, WithoutTheLookTheFrameIsNotCopiedOnTheWay) {
+    constexpr size_t kW = 16, kH = 9;
+    const std::vector<float> pixels = ramp(kW, kH);
+    struct Case {
+        const char* name;
+        bool weave, writable;
+        std::vector<std::string> functions;
+    };
+    for (const Case& c : {Case{"nothing, writable", false, true, {}},
+                          Case{"nothing", false, false, {PassKernel::kKernelName}},
+                          Case{"weave alone, writable", true, true, {"kernel_gate_weave"}},
+                          Case{"weave alone", true, false, {"kernel_gate_weave"}}}) {
+        SCOPED_TRACE(c.name);
+        State s = look_off(no_pages());
+        s.gate_weave.present = true;
+        s.gate_weave.enabled = c.weave;
+        processor::Film film(q(), s, false, nullptr, nullptr, {}, false, kLibrary);
+        auto source = frame(pixels, kW, kH);
+        auto destination = frame({}, kW, kH);
+        film.set_source(source);
+        film.set_destination(destination);
+        film.set_source_writable(c.writable);
+        test::DispatchLog log(q());
+        film.process();
+        EXPECT_EQ(log.functions(), c.functions);
+        EXPECT_EQ(film.get_result(), c.writable && !c.weave ? source : destination);
+        EXPECT_EQ(contents(source), pixels);
+        if (!c.weave) {
+            EXPECT_EQ(contents(film.get_result()), pixels);
+        }
     }
 }
 
