@@ -1,5 +1,6 @@
 #include "mtl/resource.h"
 
+#include <sys/mman.h>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
@@ -70,6 +71,7 @@ class StoragePool {
   public:
     static constexpr size_t alignment = 64;
     static constexpr size_t granule = 4096;
+    static constexpr size_t huge_page = size_t(2) << 20;
     static constexpr size_t max_bytes = size_t(4) << 30;
     static constexpr size_t max_blocks = 64;
 
@@ -92,7 +94,13 @@ class StoragePool {
                 }
             }
         }
-        return static_cast<std::byte*>(std::aligned_alloc(alignment, size));
+        if (size < huge_page) return static_cast<std::byte*>(std::aligned_alloc(alignment, size));
+        // A frame-sized block sits on huge-page boundaries and asks for huge pages, so that fresh
+        // memory is faulted in 2 MiB at a time rather than 4 KiB.
+        const size_t rounded = (size + huge_page - 1) / huge_page * huge_page;
+        auto* data = static_cast<std::byte*>(std::aligned_alloc(huge_page, rounded));
+        if (data) ::madvise(data, rounded, MADV_HUGEPAGE);  // advice only: without it the pages are small
+        return data;
     }
 
     void give_back(std::byte* data, size_t size) {
