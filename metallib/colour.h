@@ -118,10 +118,64 @@ inline void map_float_row(const F& f, uint32_t y, uint32_t x_begin, uint32_t x_e
 }
 
 #if defined(__x86_64__)
+// Texels of a half row widened into floats and narrowed back, two texels (eight values) a step, as
+// half4_f16c and store_half4_f16c convert them one texel at a time.
+__attribute__((target("avx,f16c"))) inline void widen_half_texels(float4* to, const std::byte* from,
+                                                                  uint32_t count) {
+    static_assert(sizeof(float4) == 4 * sizeof(float));
+    auto* floats = reinterpret_cast<float*>(to);
+    uint32_t i = 0;
+    for (; i + 2 <= count; i += 2)
+        _mm256_storeu_ps(floats + 4 * i,
+                         _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 8 * i))));
+    if (i < count) to[i] = half4_f16c(from + 8 * i);
+}
+__attribute__((target("avx,f16c"))) inline void narrow_half_texels(std::byte* to, const float4* from,
+                                                                   uint32_t count) {
+    const auto* floats = reinterpret_cast<const float*>(from);
+    uint32_t i = 0;
+    for (; i + 2 <= count; i += 2)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8 * i),
+                         _mm256_cvtps_ph(_mm256_loadu_ps(floats + 4 * i), _MM_FROUND_TO_NEAREST_INT));
+    if (i < count) store_half4_f16c(to + 8 * i, from[i]);
+}
+
+// The texels of a row in blocks that fit the first-level cache, each half block widened into
+// floats before `texel(block, x)` maps its texels in place and narrowed after: the conversions
+// take eight values an instruction instead of four. Float frames are read and written straight.
+inline constexpr uint32_t kRowBlock = 64;
+template <class Texel>
+__attribute__((target("avx,f16c"), always_inline)) inline void for_row_blocks(const Texture& source,
+                                                                              const Texture& destination,
+                                                                              uint32_t y, uint32_t x_begin,
+                                                                              uint32_t x_end, uint32_t z,
+                                                                              Texel&& texel) {
+    const bool half_in = source.format() == Format::RGBA16Float;
+    const bool half_out = destination.format() == Format::RGBA16Float;
+    float4 block[kRowBlock];
+    for (uint32_t x0 = x_begin; x0 < x_end; x0 += kRowBlock) {
+        const uint32_t n = std::min(kRowBlock, x_end - x0);
+        const std::byte* in = source.texel(x0, y, z);
+        std::byte* out = destination.texel(x0, y, z);
+        if (half_in)
+            widen_half_texels(block, in, n);
+        else
+            std::memcpy(block, in, n * sizeof(float4));
+        for (uint32_t i = 0; i < n; ++i) block[i] = texel(block[i], x0 + i);
+        if (half_out)
+            narrow_half_texels(out, block, n);
+        else
+            std::memcpy(out, block, n * sizeof(float4));
+    }
+}
+
 template <class F>
-__attribute__((target("f16c"), flatten)) void map_float_row_f16c(const F& f, uint32_t y, uint32_t x_begin,
-                                                                 uint32_t x_end, uint32_t z) {
-    map_float_row<true>(f, y, x_begin, x_end, z);
+__attribute__((target("avx,f16c"), flatten)) void map_float_row_f16c(const F& f, uint32_t y, uint32_t x_begin,
+                                                                     uint32_t x_end, uint32_t z) {
+    if (f.source.format() == Format::RGBA32Float && f.destination.format() == Format::RGBA32Float)
+        return map_float_row<true>(f, y, x_begin, x_end, z);
+    for_row_blocks(f.source, f.destination, y, x_begin, x_end, z,
+                   [&](const float4& c, uint32_t x) { return with_rgb(c, mapped<true>(f, c.xyz(), x, y)); });
 }
 #else
 template <class F>

@@ -476,9 +476,16 @@ struct FilmPrint {
         }
     }
 #if defined(__x86_64__)
+    // Half frames widened and narrowed a block of the row at a time.
     __attribute__((target("f16c,sse4.1"), flatten)) void print_row_f16c(uint32_t y, uint32_t x_begin,
                                                                         uint32_t x_end, uint32_t z) const {
-        print_row<true>(y, x_begin, x_end, z);
+        if (source.format() == Format::RGBA32Float && destination.format() == Format::RGBA32Float)
+            return print_row<true>(y, x_begin, x_end, z);
+        colour::detail::for_row_blocks(
+            source, destination, y, x_begin, x_end, z, [&](const float4& c, uint32_t) {
+                const float3 p = printed<true>(c.xyz());
+                return colour::with_rgb(c, strength == 1.0f ? p : mix(c.xyz(), p, strength));
+            });
     }
 #else
     void print_row_f16c(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
