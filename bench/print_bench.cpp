@@ -1,7 +1,8 @@
 // The shipped configuration at its defaults through our host, 3840 × 2160 float RGBA, on a smooth
 // picture and on noise: the render action alone (the plug-in's own time) and the whole render
 // through the host; in "half" precision; at 7680 × 4320. Then the three passes film breath drives,
-// alone. Every time is held against one all-core memcpy of the frame, measured in the same run.
+// alone, and the set-up of the chain for a frame. Every time is held against one all-core memcpy
+// of the frame, measured in the same run.
 // Before any timing, the render's peak memory beyond the host's own source and output images.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -19,6 +20,7 @@
 #include "host/host.h"
 #include "mtl/command.h"
 #include "mtl/device.h"
+#include "processing/film.h"
 #include "processing/passes/color_head.h"
 #include "processing/passes/film_print.h"
 #include "processing/passes/film_saturation.h"
@@ -203,6 +205,43 @@ BENCHMARK_CAPTURE(BM_FilmPrint, smooth, Picture::Smooth)->Unit(benchmark::kMilli
 BENCHMARK_CAPTURE(BM_FilmPrint, noise, Picture::Noise)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_ColorHead, noise, Picture::Noise)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_FilmSaturation, noise, Picture::Noise)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The set-up of the shipped chain for one frame: a chain built for it, as a render with a queue of
+// the host's own does, and the chain kept from the last frame brought to it, as the other renders
+// do; with film breath moving the print at every frame, and with a still state.
+tamsolen::State shipped_frame(bool moving, int frame) {
+    tamsolen::State s = pass_session().state;
+    // The pages of the shipped plug-in: the print, film breath and gate weave.
+    s.input.present = s.film.present = s.film_compression.present = s.expand.present = false;
+    s.print.print_media.present = s.output.false_colors.present = s.grain.present = false;
+    s.halation.present = s.bloom.present = s.vignette.present = s.output.present = false;
+    s.gate_weave.present = s.gate_weave.enabled = true;
+    if (moving) {
+        s.print.exposure = 0.01f * float(frame % 7);
+        s.gate_weave.translate_x = 0.1f * float(frame % 5);
+    }
+    return s;
+}
+void BM_ShippedChainBuild(benchmark::State& state, bool moving) {
+    PassSession& s = pass_session();
+    int frame = 0;
+    for (auto _ : state) {
+        tamsolen::processor::Film film(s.queue.get(), shipped_frame(moving, frame++), false, nullptr, nullptr,
+                                       {}, false, KERNEL_LIBRARY);
+        benchmark::DoNotOptimize(film);
+    }
+}
+void BM_ShippedChainKept(benchmark::State& state, bool moving) {
+    PassSession& s = pass_session();
+    tamsolen::processor::KeptFilm kept(KERNEL_LIBRARY);
+    int frame = 0;
+    kept.give_back(kept.take(s.queue.get(), shipped_frame(moving, frame++)), false);
+    for (auto _ : state) kept.give_back(kept.take(s.queue.get(), shipped_frame(moving, frame++)), false);
+}
+BENCHMARK_CAPTURE(BM_ShippedChainBuild, moving, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ShippedChainKept, moving, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ShippedChainBuild, still, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ShippedChainKept, still, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 TAMSOLEN_MEMCPY_BASELINE(BM_Memcpy, kFrameBytes);
 

@@ -220,7 +220,7 @@ bool Plugin::check_rendering(const OFX::RenderArguments& args) {
 }
 
 OfxStatus Plugin::render_frame(const State& frame, const OFX::RenderArguments& args) {
-    Processor processor(this, frame);
+    Processor processor(this, frame, &kept_film);
     processor.set_context(source_clip, output_clip, args).process();
     return processor.status();
 }

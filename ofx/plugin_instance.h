@@ -14,6 +14,7 @@
 #include "ofx/group.h"
 #include "ofx/helpers.h"
 #include "openfx/support/ofxs.h"
+#include "processing/film.h"
 #include "processing/state_processor.h"
 #include "profiles/user.h"
 #include "state/state.h"
@@ -93,6 +94,9 @@ class Plugin : public Interaction {
   private:
     // Hands the frame's state and images to a render processor; the status of a failure it handled.
     OfxStatus render_frame(const State& frame, const OFX::RenderArguments& args);
+
+    // The film chain of the last render, for the next.
+    processor::KeptFilm kept_film;
 };
 
 }  // namespace tamsolen::ofx

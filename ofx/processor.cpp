@@ -121,8 +121,8 @@ std::time_t Processor::now() {
     return clock_.load()();
 }
 
-Processor::Processor(OFX::ImageEffect* effect, const State& state)
-    : OFX::ImageProcessor(*effect), effect(effect), state(state) {}
+Processor::Processor(OFX::ImageEffect* effect, const State& state, processor::KeptFilm* kept_film)
+    : OFX::ImageProcessor(*effect), effect(effect), state(state), kept_film(kept_film) {}
 
 Processor::~Processor() {
     if (queue_from_cache && command_queue) {
@@ -274,7 +274,19 @@ void Processor::processImagesMetal() {
         }
 
         if (thumbnail) switch_off_for_thumbnail(state);
-        processor::Film film(command_queue, state, false);
+        // The queues of the device cache live as long as the process: on them the instance's chain
+        // is kept from render to render. A host's queue gets a chain of this render's own.
+        processor::KeptFilm* const keeper = queue_from_cache ? kept_film : nullptr;
+        struct GiveBack {
+            processor::KeptFilm* keeper;
+            std::shared_ptr<processor::Film> film;
+            bool failed = true;
+            ~GiveBack() {
+                if (keeper && film) keeper->give_back(film, failed);
+            }
+        } chain{keeper, keeper ? keeper->take(command_queue, state)
+                               : std::make_shared<processor::Film>(command_queue, state, false)};
+        processor::Film& film = *chain.film;
         for (const std::string& warning : film.take_warnings()) send(OFX::Message::eMessageWarning, warning);
         // The upload is this render's own: the chain works in it where it may, and the frame is
         // read back from wherever the chain leaves it.
@@ -284,6 +296,7 @@ void Processor::processImagesMetal() {
         source_written = true;
         film.process();
         result_texture = film.get_result();
+        chain.failed = false;
         processed = true;
     } catch (const texture::memory_exception& e) {
         log::print(kTextureMemoryError, e.what());

@@ -13,6 +13,7 @@
 #include "gpu/io/transfer.h"
 #include "gpu/texture.h"
 #include "openfx/support/ofxs.h"
+#include "processing/film.h"
 #include "state/state.h"
 
 namespace tamsolen::ofx {
@@ -35,7 +36,9 @@ class Processor : public OFX::ImageProcessor {
     static void set_clock(Clock clock);
     static std::time_t now();
 
-    Processor(OFX::ImageEffect* effect, const State& state);
+    // `kept_film`, when given, keeps the film chain from render to render; it outlives the
+    // processor.
+    Processor(OFX::ImageEffect* effect, const State& state, processor::KeptFilm* kept_film = nullptr);
     ~Processor() override;
     Processor(const Processor&) = delete;
     Processor& operator=(const Processor&) = delete;
@@ -64,6 +67,7 @@ class Processor : public OFX::ImageProcessor {
     OFX::ImageEffect* effect;
     bool wait_copy_back = false;
     State state;
+    processor::KeptFilm* kept_film = nullptr;
     OFX::Clip* source_clip = nullptr;
     bool thumbnail = false;
     std::unique_ptr<Image> source_image;

@@ -269,7 +269,7 @@ Post::Post(const void* command_queue, const State& state, const std::shared_ptr<
 void Post::update_state(const State& state) {
     // The blend's switch is left as it was built: its opacity decides.
     if (output_blend_kernel) output_blend_kernel->update_state(state);
-    // The weave keeps the state it was built with: a chain lives for one render.
+    if (gate_weave_kernel) gate_weave_kernel->update_state(state);
     set_enable(gate_weave_kernel, state.gate_weave.enabled);
     // Each monitoring view switches the transforms around it; the clipping view, present in every
     // state, comes last and so has the last word on them.
@@ -373,6 +373,30 @@ Filter& Film::process(bool emplace) {
     return Filter::process(emplace);
 }
 
+bool Film::release_frames() {
+    for (Filter* chain : {static_cast<Filter*>(base.get()), static_cast<Filter*>(post.get())}) {
+        for (int i = 0; chain->get_item_at(i); ++i) {
+            // The plain textures of the pass, whatever the pass does with a texture it is given.
+            if (const auto item = chain->get_item_at(i); item && *item) {
+                (*item)->Kernel::set_source(nullptr);
+                (*item)->Kernel::set_destination(nullptr);
+            }
+        }
+        chain->Filter::set_source(nullptr);
+        chain->Filter::set_destination(nullptr);
+    }
+    Filter::set_source(nullptr);
+    Filter::set_destination(nullptr);
+    post->set_input(nullptr);
+
+    const Base& look = *base;
+    auto may_run = [](const Filter& chain, const auto& pass) { return pass && chain.is_enable(pass); };
+    return !(may_run(look, look.ca_reduction_kernel) || may_run(look, look.halation_kernel) ||
+             may_run(look, look.bloom_kernel) || may_run(look, look.halation_bloom_mixer) ||
+             may_run(look, look.film_grain_kernel) || may_run(look, look.scan_grain_kernel) ||
+             may_run(*post, post->false_colors_kernel) || may_run(*post, post->clipping_colors_kernel));
+}
+
 void Film::set_source_writable(bool writable) {
     source_writable = writable;
 }
@@ -380,6 +404,57 @@ void Film::set_source_writable(bool writable) {
 void Film::set_source(const std::shared_ptr<TextureHolder>& source) {
     Filter::set_source(source);
     post->set_input(source);
+}
+
+bool serves(const State& built, const State& next) {
+    // Both compared as assigned, as the print compares its states.
+    State from, moved;
+    from = built;
+    moved = next;
+    moved.print.exposure = built.print.exposure;
+    moved.print.tonal_contrast.value = built.print.tonal_contrast.value;
+    moved.print.color_head = built.print.color_head;
+    moved.gate_weave.translate_x = built.gate_weave.translate_x;
+    moved.gate_weave.translate_y = built.gate_weave.translate_y;
+    moved.gate_weave.angle = built.gate_weave.angle;
+    moved.gate_weave.scale = built.gate_weave.scale;
+    return moved == from;
+}
+
+KeptFilm::KeptFilm(std::string library_path) : library_path(std::move(library_path)) {}
+
+KeptFilm::~KeptFilm() = default;
+
+std::shared_ptr<Film> KeptFilm::take(const void* queue, const State& state) {
+    std::shared_ptr<Film> kept;
+    {
+        std::lock_guard lock(mutex);
+        if (film && command_queue == queue && serves(built, state)) kept = std::move(film);
+        film.reset();
+        taken_queue = queue;
+        taken_state = state;
+    }
+    if (kept) {
+        kept->update_state(state);
+        return kept;
+    }
+    return std::make_shared<Film>(queue, state, false, nullptr, nullptr, OverlaySettings{},
+                                  Command::WAIT_UNTIL_COMPLETED, library_path);
+}
+
+void KeptFilm::give_back(const std::shared_ptr<Film>& taken, bool failed) {
+    if (!taken) return;
+    const bool keep = taken->release_frames() && !failed;
+    std::lock_guard lock(mutex);
+    if (!keep) return;
+    film = taken;
+    command_queue = taken_queue;
+    built = taken_state;
+}
+
+bool KeptFilm::holds() const {
+    std::lock_guard lock(mutex);
+    return film != nullptr;
 }
 
 }  // namespace tamsolen::processor

@@ -6,6 +6,7 @@
 // run. A page that becomes present later needs a new chain.
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -150,11 +151,52 @@ class Film : public Filter {
     // destination.
     std::shared_ptr<TextureHolder> get_result() const;
 
+    // Lets go of the frames of the last run: the chain's own, the output blend's unprocessed frame
+    // and its passes' source and destination textures. False when a pass that may have run keeps
+    // frames of its own (the passes that read around their texels, the monitoring views): such a
+    // chain is not for keeping from render to render.
+    bool release_frames();
+
     std::shared_ptr<Base> base;
     std::shared_ptr<Post> post;
 
   private:
     bool source_writable = false;
+};
+
+// Whether a chain built from `built` serves `next` once it has taken `next` by update_state: the
+// two differ at most in what the animation moves from frame to frame (film breath's print
+// exposure, tonal contrast and colour head; the gate weave's motion).
+bool serves(const State& built, const State& next);
+
+// One film chain kept from render to render, so that renders build none while the state holds: it
+// is built anew for another command queue or for a state it does not serve, and kept only while
+// it holds no frame between renders. For one render at a time, as an effect instance renders.
+class KeptFilm {
+  public:
+    // Chains use the kernel library at `library_path`; empty for the installed one.
+    explicit KeptFilm(std::string library_path = "");
+    ~KeptFilm();
+    KeptFilm(const KeptFilm&) = delete;
+    KeptFilm& operator=(const KeptFilm&) = delete;
+
+    // The kept chain brought to `state`, or a new one built from it; either is the caller's until
+    // it is given back. Throws what building the chain threw.
+    std::shared_ptr<Film> take(const void* command_queue, const State& state);
+    // After the run: the chain lets go of its frames and is kept when it may be. A chain whose run
+    // failed is dropped.
+    void give_back(const std::shared_ptr<Film>& film, bool failed);
+    // Whether a chain is kept.
+    bool holds() const;
+
+  private:
+    const std::string library_path;
+    mutable std::mutex mutex;
+    const void* command_queue = nullptr;
+    const void* taken_queue = nullptr;
+    State built;
+    State taken_state;
+    std::shared_ptr<Film> film;
 };
 
 // Whether any page of the look is on: only then does the frame go to the working space and back.

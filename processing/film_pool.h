@@ -2,8 +2,8 @@
 
 // A pool of film chains per command queue: a caller takes a chain for its queue, brings it to its
 // state with Film::update_state, runs it and gives it back, instead of building a chain per frame.
-// The render road builds its own chain for every frame; the plug-in only asks the pool, when it is
-// loaded and unloaded, whether any chain is out.
+// The render road keeps a chain of its own for each effect instance (KeptFilm in film.h); the
+// plug-in only asks the pool, when it is loaded and unloaded, whether any chain is out.
 //
 // Chains are built outside the pool's lock, from the state the caller asks with. A pool holds at
 // most kMaxChains chains for each of at most kMaxQueues queues; asking beyond that is an error.

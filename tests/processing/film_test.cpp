@@ -8,6 +8,8 @@
 #include "gpu/dispatch_log.h"
 #include "gpu/gpu_fixture.h"
 #include "gpu/passes/pass_kernel.h"
+#include "mtl/command.h"
+#include "mtl/device.h"
 #include "state/defaults.h"
 
 using namespace tamsolen;
@@ -255,6 +257,7 @@ TEST_F(FilmTest, TheLastPassThatRunsWritesTheDestinationWithoutACopy) {
 State shipped_chain(bool weave) {
     State s = look_off(no_pages());
     s.film_breath.present = s.film_breath.enabled = true;
+    s.print.present = true;
     s.print.exposure = 0.1f;
     s.print.color_head.yellow.value = 0.3f;
     s.print.saturation.value = 80;
@@ -417,6 +420,101 @@ TEST_F(FilmTest, WithoutTheLookTheFrameIsNotCopiedOnTheWay) {
             EXPECT_EQ(contents(film.get_result()), pixels);
         }
     }
+}
+
+// A kept chain serves states that differ only in what the animation moves; any other change needs a
+// chain built from the new state.
+TEST_F(FilmTest, AChainServesTheStatesTheAnimationMovesItTo) {
+    const State built = shipped_chain(true);
+    struct Case {
+        const char* name;
+        void (*change)(State&);
+        bool serves;
+    };
+    for (const Case c : {
+             Case{"the same state", [](State&) {}, true},
+             Case{"print exposure", [](State& s) { s.print.exposure = -0.2f; }, true},
+             Case{"tonal contrast", [](State& s) { s.print.tonal_contrast.value = 0.3f; }, true},
+             Case{"colour head", [](State& s) { s.print.color_head.magenta.value = -0.4f; }, true},
+             Case{"weave motion",
+                  [](State& s) {
+                      s.gate_weave.translate_x = -2.0f;
+                      s.gate_weave.translate_y = 1.0f;
+                      s.gate_weave.angle = -0.1f;
+                      s.gate_weave.scale = 1.01f;
+                  },
+                  true},
+             Case{"print saturation", [](State& s) { s.print.saturation.value = 120; }, false},
+             Case{"weave switched off", [](State& s) { s.gate_weave.enabled = false; }, false},
+             Case{"breath switched off", [](State& s) { s.film_breath.enabled = false; }, false},
+             Case{"a page present", [](State& s) { s.vignette.present = true; }, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        State next = built;
+        c.change(next);
+        EXPECT_EQ(processor::serves(built, next), c.serves);
+    }
+}
+
+// The kept chain comes back for a state it serves, brought to that state: the frame of a chain built
+// from it, bit for bit, the weave's new motion included. Between renders it holds no frame; another
+// queue, a state it does not serve or a failed run make a new chain, and a chain whose passes keep
+// frames of their own is not kept.
+TEST_F(FilmTest, AKeptChainComesBackForTheStatesItServes) {
+    constexpr size_t kW = 32, kH = 18;
+    const std::vector<float> pixels = ramp(kW, kH);
+    processor::KeptFilm kept(kLibrary);
+    auto run = [&](processor::Film& film) {
+        auto source = frame(pixels, kW, kH);
+        film.set_source(source);
+        film.set_source_writable(true);
+        film.set_destination(frame({}, kW, kH));
+        film.process();
+        return contents(film.get_result());
+    };
+
+    const State first = shipped_chain(true);
+    const std::shared_ptr<processor::Film> chain = kept.take(q(), first);
+    run(*chain);
+    EXPECT_FALSE(kept.holds());
+    kept.give_back(chain, false);
+    EXPECT_TRUE(kept.holds());
+    // It holds no frame.
+    EXPECT_FALSE(chain->get_source());
+    EXPECT_FALSE(chain->get_destination());
+    EXPECT_FALSE(chain->base->film_print_kernel->get_source());
+    EXPECT_FALSE(chain->post->gate_weave_kernel->get_destination());
+
+    State moved = first;
+    moved.print.exposure = -0.3f;
+    moved.print.color_head.cyan.value = 0.5f;
+    moved.gate_weave.translate_x = -3.0f;
+    moved.gate_weave.angle = 0.4f;
+    const std::shared_ptr<processor::Film> again = kept.take(q(), moved);
+    EXPECT_EQ(again, chain);
+    processor::Film fresh(q(), moved, false, nullptr, nullptr, {}, false, kLibrary);
+    EXPECT_EQ(run(*again), run(fresh));
+    kept.give_back(again, false);
+
+    State other = moved;
+    other.print.saturation.value = 150;
+    const std::shared_ptr<processor::Film> rebuilt = kept.take(q(), other);
+    EXPECT_NE(rebuilt, chain);
+    kept.give_back(rebuilt, false);
+
+    const auto queue = mtl::adopt(device->newCommandQueue());
+    const std::shared_ptr<processor::Film> elsewhere = kept.take(queue.get(), other);
+    EXPECT_NE(elsewhere, rebuilt);
+    EXPECT_EQ(elsewhere->get_command_queue(), queue.get());
+    kept.give_back(elsewhere, true);
+    EXPECT_FALSE(kept.holds());
+
+    State halation = other;
+    halation.halation.present = halation.halation.enabled = true;
+    const std::shared_ptr<processor::Film> glowing = kept.take(q(), halation);
+    run(*glowing);
+    kept.give_back(glowing, false);
+    EXPECT_FALSE(kept.holds());
 }
 
 }  // namespace
