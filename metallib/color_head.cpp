@@ -19,6 +19,8 @@ constexpr float kToningScale = 0.25f;
 
 struct ColorHead : colour::PerPixel<ColorHead> {
     using Args = args::ColorHead;
+    static constexpr uint32_t max_total_threads_per_threadgroup = 4096;  // 256 × 16: long row segments
+    static constexpr uint32_t thread_execution_width = 16;
     Texture source, destination;
     float3 gains;
     float shadows, midtones, highlights, opacity;

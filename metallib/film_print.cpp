@@ -396,6 +396,8 @@ __attribute__((target("f16c,sse4.1"))) inline float3 lookup_shaped_sse(const Lut
 
 struct FilmPrint {
     using Args = args::FilmPrint;
+    static constexpr uint32_t max_total_threads_per_threadgroup = 4096;  // 256 × 16: long row segments
+    static constexpr uint32_t thread_execution_width = 16;
     Texture source, destination, lut;
     LutEntries entries;
     bool hardware_half = has_f16c();
