@@ -105,12 +105,25 @@ class Texture {
     // RGBA floats) without the format's dispatch; the caller picks `load` for the format.
     template <class Load>
     float4 sample_linear_with(const float2& uv, const Load& load) const {
+        const LinearFootprint f = linear_footprint(uv);
+        return mix(mix(load(f.top), load(f.top + f.step), f.tx),
+                   mix(load(f.bottom), load(f.bottom + f.step), f.tx), f.ty);
+    }
+    // The texels sample(linear_sampler, uv) of a 2D texture reads: the left one of its top and of
+    // its bottom row, each with its right neighbour `step` bytes on (0 at the last column, where
+    // the edge repeats), and the weights across and down. A function that reads both neighbours at
+    // once mixes them as sample_linear_with does.
+    struct LinearFootprint {
+        const std::byte* top;
+        const std::byte* bottom;
+        size_t step;
+        float tx, ty;
+    };
+    LinearFootprint linear_footprint(const float2& uv) const {
         const Taps tx = taps(uv.x, width_), ty = taps(uv.y, height_);
-        const std::byte* row0 = data_ + ty.i0 * bytes_per_row_;
-        const std::byte* row1 = data_ + ty.i1 * bytes_per_row_;
-        auto at = [&](const std::byte* row, uint32_t i) { return load(row + size_t(i) * bytes_per_pixel_); };
-        return mix(mix(at(row0, tx.i0), at(row0, tx.i1), tx.t), mix(at(row1, tx.i0), at(row1, tx.i1), tx.t),
-                   ty.t);
+        const size_t left = size_t(tx.i0) * bytes_per_pixel_;
+        return {data_ + ty.i0 * bytes_per_row_ + left, data_ + ty.i1 * bytes_per_row_ + left,
+                tx.i1 == tx.i0 ? 0 : size_t(bytes_per_pixel_), tx.t, ty.t};
     }
     // The same for a 2D rgba32float texture; the caller checks the format.
     float4 sample_linear_float4(const float2& uv) const {
