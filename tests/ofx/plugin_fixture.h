@@ -29,6 +29,9 @@ inline constexpr const char* render_probe_bundle = TAMSOLEN_TEST_RENDER_PROBE_BU
 // The render probe on a kernel library whose print rejects its arguments: every dispatch of the
 // print fails while it runs.
 inline constexpr const char* failing_probe_bundle = TAMSOLEN_TEST_FAILING_PROBE_BUNDLE;
+// The render probe on a kernel library whose print saturation rejects its arguments: a render with
+// the print on fails after the print has run.
+inline constexpr const char* late_failing_probe_bundle = TAMSOLEN_TEST_LATE_FAILING_PROBE_BUNDLE;
 inline constexpr const char* plugin_id = "com.tamsolen.breath.v6";
 // The same plug-in with every page: first mask 0x17FFFF, second mask 0. The environment variables
 // below (hexadecimal) replace the masks; they are read when the bundle is opened, so set them

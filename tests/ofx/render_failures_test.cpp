@@ -218,6 +218,12 @@ INSTANTIATE_TEST_SUITE_P(
                     0, Output::untouched},
         FailureCase{"AFailedDispatch", failing_probe_bundle, -1, Setup::none, kOfxStatFailed, 0, 1,
                     Output::source},
+        // The print has run in the uploaded frame by then: the output still gets the source as it came.
+        FailureCase{
+            "ADispatchFailingAfterThePrint", late_failing_probe_bundle, -1, Setup::none, kOfxStatFailed, 0, 1,
+            Output::source,
+            "Tamsolen error: Kernel kernel_film_saturation failed: kernel_film_saturation: argument at "
+            "index 2 holds 4 bytes, needs 16"},
         FailureCase{"NoSourceImage", render_probe_bundle, -1, Setup::no_source, kOfxStatFailed, 0, 1,
                     Output::untouched},
         FailureCase{"AnUnsupportedClipFormat", render_probe_bundle, -1, Setup::byte_output, kOfxStatFailed, 0,
