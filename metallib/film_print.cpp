@@ -392,6 +392,87 @@ __attribute__((target("f16c,sse4.1"))) inline float3 lookup_shaped_sse(const Lut
     _mm_store_ps(out, _mm_mul_ps(_mm_mul_ps(v2, v2), _mm_set1_ps(colour::kShaperTop)));
     return {out[0], out[1], out[2]};
 }
+
+// The look-ups of eight texels at once, channel by channel in the lanes of a register: where each
+// one lies on the lattice and the tetrahedron it takes, by the same operations in the same order as
+// lookup_shaped_sse, and then each texel's entries read and mixed as there. The lattice must be
+// small enough for its byte offsets to fit 31 bits.
+struct Lookups8 {
+    alignas(32) int32_t origin[8], first[8], second[8];
+    alignas(32) float f1[8], f2[8], f3[8];
+    alignas(32) float printed[8][4];
+};
+__attribute__((target("avx2,f16c,sse4.1"))) inline void lookup_shaped8(const LutEntries& t,
+                                                                       const __m256 (&c)[3], Lookups8& l) {
+    const __m256 zero = _mm256_setzero_ps();
+    const float last = float(t.size() - 1);
+    __m256i index[3];
+    __m256 fraction[3];
+    for (int k = 0; k < 3; ++k) {
+        const __m256 inside = _mm256_and_ps(_mm256_cmp_ps(c[k], zero, _CMP_GT_OQ),
+                                            _mm256_min_ps(_mm256_set1_ps(colour::kShaperTop), c[k]));
+        const __m256 u = _mm256_sqrt_ps(_mm256_sqrt_ps(
+            _mm256_mul_ps(_mm256_max_ps(zero, inside), _mm256_set1_ps(1.0f / colour::kShaperTop))));
+        const __m256 p =
+            _mm256_and_ps(_mm256_cmp_ps(u, zero, _CMP_GT_OQ),
+                          _mm256_mul_ps(_mm256_min_ps(_mm256_set1_ps(1.0f), u), _mm256_set1_ps(last)));
+        const __m256 b = _mm256_min_ps(_mm256_set1_ps(last - 1.0f), _mm256_floor_ps(p));
+        fraction[k] = _mm256_sub_ps(p, b);
+        index[k] = _mm256_cvttps_epi32(b);
+    }
+    // The tetrahedron as tetrahedron() chooses it, with lanes of all bits set for true.
+    const __m256 fr = fraction[0], fg = fraction[1], fb = fraction[2];
+    const __m256i rg = _mm256_castps_si256(_mm256_cmp_ps(fr, fg, _CMP_GE_OQ));
+    const __m256i gb = _mm256_castps_si256(_mm256_cmp_ps(fg, fb, _CMP_GE_OQ));
+    const __m256i rb = _mm256_castps_si256(_mm256_cmp_ps(fr, fb, _CMP_GE_OQ));
+    const __m256i bg = _mm256_castps_si256(_mm256_cmp_ps(fb, fg, _CMP_GE_OQ));
+    const __m256i br = _mm256_castps_si256(_mm256_cmp_ps(fb, fr, _CMP_GE_OQ));
+    const __m256i all = _mm256_set1_epi32(-1);
+    const __m256i rgb = _mm256_and_si256(rg, gb), rbg_or_brg = _mm256_andnot_si256(gb, rg);
+    const __m256i brg = _mm256_andnot_si256(rb, rbg_or_brg);
+    const __m256i bg_or_br = _mm256_or_si256(bg, br);
+    const __m256i bgr_or_gbr = _mm256_andnot_si256(rg, bg_or_br);
+    const __m256i grb = _mm256_andnot_si256(_mm256_or_si256(rg, bg_or_br), all);
+    const __m256i first_r = _mm256_or_si256(rgb, _mm256_and_si256(rbg_or_brg, rb));
+    const __m256i first_b = _mm256_or_si256(brg, _mm256_andnot_si256(rg, bg));
+    const __m256i first_g = _mm256_andnot_si256(_mm256_or_si256(rg, bg), all);
+    const int32_t step_r = int32_t(t.texel_step()), step_g = int32_t(t.row_step()),
+                  step_b = int32_t(t.image_step());
+    const __m256i sr = _mm256_set1_epi32(step_r), sg = _mm256_set1_epi32(step_g),
+                  sb = _mm256_set1_epi32(step_b);
+    const __m256i first =
+        _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(first_r, sr), _mm256_and_si256(first_g, sg)),
+                        _mm256_and_si256(first_b, sb));
+    const __m256i not_last = _mm256_or_si256(
+        _mm256_or_si256(_mm256_and_si256(_mm256_or_si256(rgb, grb), sb), _mm256_and_si256(rbg_or_brg, sg)),
+        _mm256_and_si256(bgr_or_gbr, sr));
+    const int32_t last_step = step_r + step_g + step_b;
+    _mm256_store_si256(reinterpret_cast<__m256i*>(l.first), first);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(l.second),
+                       _mm256_sub_epi32(_mm256_set1_epi32(last_step), not_last));
+    _mm256_store_si256(
+        reinterpret_cast<__m256i*>(l.origin),
+        _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(index[2], sb), _mm256_mullo_epi32(index[1], sg)),
+                         _mm256_mullo_epi32(index[0], sr)));
+    const __m256 high = _mm256_max_ps(fr, fg), low = _mm256_min_ps(fr, fg);
+    _mm256_store_ps(l.f1, _mm256_max_ps(high, fb));
+    _mm256_store_ps(l.f2, _mm256_max_ps(low, _mm256_min_ps(high, fb)));
+    _mm256_store_ps(l.f3, _mm256_min_ps(low, fb));
+    // Each texel's four entries, mixed and decoded as lookup_shaped_sse does.
+    const Format format = t.format();
+    for (int j = 0; j < 8; ++j) {
+        const std::byte* p0 = t.data() + l.origin[j];
+        const __m128 c000 = lut_entry_sse(format, p0), c1 = lut_entry_sse(format, p0 + l.first[j]),
+                     c2 = lut_entry_sse(format, p0 + l.second[j]),
+                     c111 = lut_entry_sse(format, p0 + last_step);
+        __m128 v = _mm_add_ps(c000, _mm_mul_ps(_mm_sub_ps(c1, c000), _mm_set1_ps(l.f1[j])));
+        v = _mm_add_ps(v, _mm_mul_ps(_mm_sub_ps(c2, c1), _mm_set1_ps(l.f2[j])));
+        v = _mm_add_ps(v, _mm_mul_ps(_mm_sub_ps(c111, c2), _mm_set1_ps(l.f3[j])));
+        const __m128 positive = _mm_max_ps(_mm_setzero_ps(), v);
+        const __m128 v2 = _mm_mul_ps(positive, positive);
+        _mm_store_ps(l.printed[j], _mm_mul_ps(_mm_mul_ps(v2, v2), _mm_set1_ps(colour::kShaperTop)));
+    }
+}
 #endif
 
 struct FilmPrint {
@@ -401,6 +482,8 @@ struct FilmPrint {
     Texture source, destination, lut;
     LutEntries entries;
     bool hardware_half = has_f16c();
+    // Eight texels at a time where the processor has AVX2 and the LUT's offsets fit 31 bits.
+    bool eight_lanes = false;
     float strength;
     bool range_limiter;
     bool nothing_to_do;
@@ -414,7 +497,12 @@ struct FilmPrint {
                        ? std::clamp(a.value(Args::strength), 0.0f, 1.0f)
                        : 0.0f),
           range_limiter(a.value_or(Args::range_limiter, false)),
-          nothing_to_do(!(strength > 0.0f) && colour::same_texture(source, destination)) {}
+          nothing_to_do(!(strength > 0.0f) && colour::same_texture(source, destination)) {
+        eight_lanes =
+            hardware_half && processor::has_avx2() && entries.size() >= 2 &&
+            size_t(entries.size()) * (entries.texel_step() + entries.row_step() + entries.image_step()) <
+                (size_t(1) << 31);
+    }
     Extent extent() const { return nothing_to_do ? Extent{0, 0, 0} : destination.extent(); }
 
     // Values beyond the LUT's domain take the print of the nearest edge (a value that is not a
@@ -478,16 +566,66 @@ struct FilmPrint {
         }
     }
 #if defined(__x86_64__)
-    // Half frames widened and narrowed a block of the row at a time.
+    // Eight texels of a block printed at once, carried beyond the LUT's domain and mixed by the
+    // strength as printed() and print_row() do, lane by lane; alpha stays.
+    __attribute__((target("avx2,f16c,sse4.1"))) void print8(float4* texels) const {
+        static_assert(sizeof(float4) == 4 * sizeof(float));
+        const float* floats = reinterpret_cast<const float*>(texels);
+        const __m256i every_fourth = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
+        const __m256 c[3] = {_mm256_i32gather_ps(floats, every_fourth, 4),
+                             _mm256_i32gather_ps(floats + 1, every_fourth, 4),
+                             _mm256_i32gather_ps(floats + 2, every_fourth, 4)};
+        Lookups8 l;
+        lookup_shaped8(entries, c, l);
+        const __m256 top = _mm256_set1_ps(colour::kShaperTop), zero = _mm256_setzero_ps();
+        alignas(32) float out[3][8];
+        for (int k = 0; k < 3; ++k) {
+            __m256 p = _mm256_i32gather_ps(&l.printed[0][0] + k, every_fourth, 4);
+            const __m256 above = _mm256_cmp_ps(c[k], top, _CMP_GT_OQ);
+            const __m256 below = _mm256_cmp_ps(c[k], zero, _CMP_LT_OQ);
+            const __m256 beyond = range_limiter ? _mm256_min_ps(_mm256_set1_ps(kPaperWhite), p)
+                                                : _mm256_mul_ps(p, _mm256_div_ps(c[k], top));
+            p = _mm256_blendv_ps(p, beyond, above);
+            p = _mm256_blendv_ps(p, _mm256_add_ps(p, c[k]), below);
+            if (strength != 1.0f)
+                p = _mm256_add_ps(c[k], _mm256_mul_ps(_mm256_sub_ps(p, c[k]), _mm256_set1_ps(strength)));
+            _mm256_store_ps(out[k], p);
+        }
+        for (int j = 0; j < 8; ++j) {
+            texels[j].x = out[0][j];
+            texels[j].y = out[1][j];
+            texels[j].z = out[2][j];
+        }
+    }
+    // A block of the row at a time, half frames widened and narrowed as a whole, eight texels at
+    // once where the processor can.
     __attribute__((target("f16c,sse4.1"), flatten)) void print_row_f16c(uint32_t y, uint32_t x_begin,
                                                                         uint32_t x_end, uint32_t z) const {
-        if (source.format() == Format::RGBA32Float && destination.format() == Format::RGBA32Float)
-            return print_row<true>(y, x_begin, x_end, z);
-        colour::detail::for_row_blocks(
-            source, destination, y, x_begin, x_end, z, [&](const float4& c, uint32_t) {
+        const bool half_in = source.format() == Format::RGBA16Float;
+        const bool half_out = destination.format() == Format::RGBA16Float;
+        constexpr uint32_t kBlock = colour::detail::kRowBlock;
+        float4 block[kBlock];
+        for (uint32_t x0 = x_begin; x0 < x_end; x0 += kBlock) {
+            const uint32_t n = std::min(kBlock, x_end - x0);
+            const std::byte* in = source.texel(x0, y, z);
+            std::byte* out = destination.texel(x0, y, z);
+            if (half_in)
+                colour::detail::widen_half_texels(block, in, n);
+            else
+                std::memcpy(block, in, n * sizeof(float4));
+            uint32_t i = 0;
+            if (eight_lanes)
+                for (; i + 8 <= n; i += 8) print8(block + i);
+            for (; i < n; ++i) {
+                const float4 c = block[i];
                 const float3 p = printed<true>(c.xyz());
-                return colour::with_rgb(c, strength == 1.0f ? p : mix(c.xyz(), p, strength));
-            });
+                block[i] = colour::with_rgb(c, strength == 1.0f ? p : mix(c.xyz(), p, strength));
+            }
+            if (half_out)
+                colour::detail::narrow_half_texels(out, block, n);
+            else
+                std::memcpy(out, block, n * sizeof(float4));
+        }
     }
 #else
     void print_row_f16c(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
