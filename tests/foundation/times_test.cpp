@@ -83,7 +83,9 @@ TEST(Time, NowUtcReadsTheUtcClockAsLocalTime) {
     const std::time_t before = static_cast<std::time_t>(time::now());
     const std::time_t shifted = time::now_utc();
     const std::time_t after = static_cast<std::time_t>(time::now());
-    EXPECT_GE(shifted, before - 7 * 3600);
+    // std::time reads the kernel's coarse clock, which may still show the second before the one
+    // the precise clock has just reached.
+    EXPECT_GE(shifted, before - 7 * 3600 - 1);
     EXPECT_LE(shifted, after - 7 * 3600);
 }
 
