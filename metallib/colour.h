@@ -144,6 +144,12 @@ __attribute__((target("avx,f16c"))) inline void narrow_half_texels(std::byte* to
 // floats before `texel(block, x)` maps its texels in place and narrowed after: the conversions
 // take eight values an instruction instead of four. Float frames are read and written straight.
 inline constexpr uint32_t kRowBlock = 64;
+// Room for a block's texels, left as it is: every texel is written before it is read, and the
+// zeros a float4 array starts with would cost as much as a block's conversion.
+struct RowBlock {
+    alignas(32) std::byte bytes[kRowBlock * sizeof(float4)];
+    float4* texels() { return reinterpret_cast<float4*>(bytes); }
+};
 template <class Texel>
 __attribute__((target("avx,f16c"), always_inline)) inline void for_row_blocks(const Texture& source,
                                                                               const Texture& destination,
@@ -152,7 +158,8 @@ __attribute__((target("avx,f16c"), always_inline)) inline void for_row_blocks(co
                                                                               Texel&& texel) {
     const bool half_in = source.format() == Format::RGBA16Float;
     const bool half_out = destination.format() == Format::RGBA16Float;
-    float4 block[kRowBlock];
+    RowBlock room;
+    float4* const block = room.texels();
     for (uint32_t x0 = x_begin; x0 < x_end; x0 += kRowBlock) {
         const uint32_t n = std::min(kRowBlock, x_end - x0);
         const std::byte* in = source.texel(x0, y, z);

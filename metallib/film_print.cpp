@@ -604,7 +604,8 @@ struct FilmPrint {
         const bool half_in = source.format() == Format::RGBA16Float;
         const bool half_out = destination.format() == Format::RGBA16Float;
         constexpr uint32_t kBlock = colour::detail::kRowBlock;
-        float4 block[kBlock];
+        colour::detail::RowBlock room;
+        float4* const block = room.texels();
         for (uint32_t x0 = x_begin; x0 < x_end; x0 += kBlock) {
             const uint32_t n = std::min(kBlock, x_end - x0);
             const std::byte* in = source.texel(x0, y, z);
