@@ -1,8 +1,9 @@
 // The shipped configuration at its defaults through our host, 3840 × 2160 float RGBA, on a smooth
 // picture and on noise: the render action alone (the plug-in's own time) and the whole render
-// through the host; in "half" precision; at 7680 × 4320. Then the three passes film breath drives,
-// alone, and the set-up of the chain for a frame. Every time is held against one all-core memcpy
-// of the frame, measured in the same run.
+// through the host; in "half" precision; at 7680 × 4320. Then the passes of the shipped render
+// alone (the three film breath drives and the gate weave), some in both float widths, the host's
+// rows into and out of a texture of either width, and the set-up of the chain for a frame. Every
+// time is held against one all-core memcpy of the frame, measured in the same run.
 // Before any timing, the render's peak memory beyond the host's own source and output images.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -24,6 +25,7 @@
 #include "processing/passes/color_head.h"
 #include "processing/passes/film_print.h"
 #include "processing/passes/film_saturation.h"
+#include "processing/passes/gate_weave.h"
 
 namespace {
 
@@ -31,6 +33,7 @@ using tamsolen::bench::Picture;
 
 constexpr int kWidth = 3840, kHeight = 2160;
 constexpr size_t kFrameBytes = size_t(kWidth) * kHeight * 4 * sizeof(float);
+constexpr ptrdiff_t kRowBytes = ptrdiff_t(kWidth) * 4 * sizeof(float);
 constexpr size_t kLargeFrameBytes = kFrameBytes * 4;
 constexpr int kMemoryRenders = 24;  // as the figure's label says
 // The most frames of its own a 4K render may hold beyond the host's images.
@@ -157,7 +160,11 @@ BENCHMARK_CAPTURE(BM_RenderActionWithout, gate_weave, "gateWeaveEnabled")
 struct PassSession {
     tamsolen::mtl::Device* device = tamsolen::mtl::MTLCreateSystemDefaultDevice();
     tamsolen::mtl::Ref<tamsolen::mtl::CommandQueue> queue = tamsolen::mtl::adopt(device->newCommandQueue());
-    std::shared_ptr<tamsolen::TextureHolder> smooth, noise;
+    // The noise frame's host rows, and the frame in textures of both float widths, each with a
+    // destination of its own for the passes that do not run in place.
+    std::vector<float> noise_rows = tamsolen::bench::paint(Picture::Noise, kWidth, kHeight);
+    std::vector<float> rows_back = std::vector<float>(noise_rows.size());
+    std::shared_ptr<tamsolen::TextureHolder> smooth, noise, noise_half, apart, apart_half;
     tamsolen::State state;
 
     PassSession() {
@@ -165,7 +172,12 @@ struct PassSession {
         d.width = kWidth;
         d.height = kHeight;
         smooth = d.make(queue.get(), tamsolen::bench::paint(Picture::Smooth, kWidth, kHeight).data());
-        noise = d.make(queue.get(), tamsolen::bench::paint(Picture::Noise, kWidth, kHeight).data());
+        noise = d.make(queue.get(), noise_rows.data());
+        apart = d.make(queue.get());
+        d.pixel_format = tamsolen::TextureDesc::rgba16float;
+        noise_half = d.make(queue.get());
+        if (noise_half->set_float_rows(noise_rows.data(), kRowBytes)) std::exit(1);
+        apart_half = d.make(queue.get());
         // A breathing frame: every correction a little off neutral.
         state.film_breath.present = state.film_breath.enabled = true;
         state.print.exposure = 0.01f;
@@ -182,29 +194,75 @@ PassSession& pass_session() {
     return s;
 }
 
-// In place, as the chain runs them.
-template <class Pass>
-void run_pass(benchmark::State& state, Picture picture) {
+// The frame a pass runs on: a picture in float textures, or the noise in half ones.
+enum class Frame { smooth, noise, noise_half };
+
+const std::shared_ptr<tamsolen::TextureHolder>& frame_of(Frame frame) {
     PassSession& s = pass_session();
-    const auto& frame = picture == Picture::Smooth ? s.smooth : s.noise;
+    return frame == Frame::smooth ? s.smooth : frame == Frame::noise ? s.noise : s.noise_half;
+}
+
+// In place, as the chain runs them; the weave from the frame into another texture, as it runs
+// there.
+template <class Pass>
+void run_pass(benchmark::State& state, Frame frame, bool in_place = true,
+              const tamsolen::State& settings = pass_session().state) {
+    PassSession& s = pass_session();
+    const auto& source = frame_of(frame);
+    const auto& destination = in_place ? source : frame == Frame::noise_half ? s.apart_half : s.apart;
     // Waits for every dispatch, so that each iteration times the whole pass.
-    Pass pass(s.queue.get(), s.state, nullptr, nullptr, true, KERNEL_LIBRARY);
-    for (auto _ : state) pass.process(frame, frame);
+    Pass pass(s.queue.get(), settings, nullptr, nullptr, true, KERNEL_LIBRARY);
+    for (auto _ : state) pass.process(source, destination);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFrameBytes));
 }
-void BM_FilmPrint(benchmark::State& state, Picture picture) {
-    run_pass<tamsolen::FilmPrintKernel>(state, picture);
+void BM_FilmPrint(benchmark::State& state, Frame frame) {
+    run_pass<tamsolen::FilmPrintKernel>(state, frame);
 }
-void BM_ColorHead(benchmark::State& state, Picture picture) {
-    run_pass<tamsolen::ColorHeadKernel>(state, picture);
+void BM_ColorHead(benchmark::State& state, Frame frame) {
+    run_pass<tamsolen::ColorHeadKernel>(state, frame);
 }
-void BM_FilmSaturation(benchmark::State& state, Picture picture) {
-    run_pass<tamsolen::FilmSaturationKernel>(state, picture);
+void BM_FilmSaturation(benchmark::State& state, Frame frame) {
+    run_pass<tamsolen::FilmSaturationKernel>(state, frame);
 }
-BENCHMARK_CAPTURE(BM_FilmPrint, smooth, Picture::Smooth)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_FilmPrint, noise, Picture::Noise)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_ColorHead, noise, Picture::Noise)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_FilmSaturation, noise, Picture::Noise)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_GateWeave(benchmark::State& state, Frame frame) {
+    // A frame moved in the gate: zoomed, shifted and turned a little.
+    tamsolen::State moved = pass_session().state;
+    moved.gate_weave.scale = 0.98f;
+    moved.gate_weave.translate_x = 0.003f;
+    moved.gate_weave.translate_y = -0.002f;
+    moved.gate_weave.angle = 0.002f;
+    run_pass<tamsolen::GateWeaveKernel>(state, frame, false, moved);
+}
+BENCHMARK_CAPTURE(BM_FilmPrint, smooth, Frame::smooth)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_FilmPrint, noise, Frame::noise)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_FilmPrint, noise_half, Frame::noise_half)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ColorHead, noise, Frame::noise)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ColorHead, noise_half, Frame::noise_half)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_FilmSaturation, noise, Frame::noise)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_GateWeave, noise, Frame::noise)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_GateWeave, noise_half, Frame::noise_half)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The host's float rows into the frame's texture and back out of it, in both float widths: a copy,
+// or a conversion to and from halves.
+void BM_RowsIn(benchmark::State& state, Frame frame) {
+    PassSession& s = pass_session();
+    const auto& texture = frame_of(frame);
+    for (auto _ : state)
+        if (texture->set_float_rows(s.noise_rows.data(), kRowBytes)) state.SkipWithError("rows not taken");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFrameBytes));
+}
+void BM_RowsOut(benchmark::State& state, Frame frame) {
+    PassSession& s = pass_session();
+    const auto& texture = frame_of(frame);
+    for (auto _ : state)
+        if (texture->get_float_rows(s.rows_back.data(), kRowBytes, kWidth, kHeight))
+            state.SkipWithError("rows not given");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFrameBytes));
+}
+BENCHMARK_CAPTURE(BM_RowsIn, noise, Frame::noise)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_RowsIn, noise_half, Frame::noise_half)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_RowsOut, noise, Frame::noise)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_RowsOut, noise_half, Frame::noise_half)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The set-up of the shipped chain for one frame: a chain built for it, as a render with a queue of
 // the host's own does, and the chain kept from the last frame brought to it, as the other renders
