@@ -403,7 +403,7 @@ struct Lookups8 {
     alignas(32) float printed[8][4];
 };
 __attribute__((target("avx2,f16c,sse4.1"))) inline void lookup_shaped8(const LutEntries& t,
-                                                                       const __m256 (&c)[3], Lookups8& l) {
+                                                                       const __m256 (&c)[4], Lookups8& l) {
     const __m256 zero = _mm256_setzero_ps();
     const float last = float(t.size() - 1);
     __m256i index[3];
@@ -570,31 +570,53 @@ struct FilmPrint {
     // strength as printed() and print_row() do, lane by lane; alpha stays.
     __attribute__((target("avx2,f16c,sse4.1"))) void print8(float4* texels) const {
         static_assert(sizeof(float4) == 4 * sizeof(float));
-        const float* floats = reinterpret_cast<const float*>(texels);
-        const __m256i every_fourth = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
-        const __m256 c[3] = {_mm256_i32gather_ps(floats, every_fourth, 4),
-                             _mm256_i32gather_ps(floats + 1, every_fourth, 4),
-                             _mm256_i32gather_ps(floats + 2, every_fourth, 4)};
+        float* floats = reinterpret_cast<float*>(texels);
+        __m256 c[4];
+        to_channels(floats, c);
         Lookups8 l;
         lookup_shaped8(entries, c, l);
+        __m256 p[4];
+        to_channels(&l.printed[0][0], p);
         const __m256 top = _mm256_set1_ps(colour::kShaperTop), zero = _mm256_setzero_ps();
-        alignas(32) float out[3][8];
         for (int k = 0; k < 3; ++k) {
-            __m256 p = _mm256_i32gather_ps(&l.printed[0][0] + k, every_fourth, 4);
             const __m256 above = _mm256_cmp_ps(c[k], top, _CMP_GT_OQ);
             const __m256 below = _mm256_cmp_ps(c[k], zero, _CMP_LT_OQ);
-            const __m256 beyond = range_limiter ? _mm256_min_ps(_mm256_set1_ps(kPaperWhite), p)
-                                                : _mm256_mul_ps(p, _mm256_div_ps(c[k], top));
-            p = _mm256_blendv_ps(p, beyond, above);
-            p = _mm256_blendv_ps(p, _mm256_add_ps(p, c[k]), below);
+            const __m256 beyond = range_limiter ? _mm256_min_ps(_mm256_set1_ps(kPaperWhite), p[k])
+                                                : _mm256_mul_ps(p[k], _mm256_div_ps(c[k], top));
+            p[k] = _mm256_blendv_ps(p[k], beyond, above);
+            p[k] = _mm256_blendv_ps(p[k], _mm256_add_ps(p[k], c[k]), below);
             if (strength != 1.0f)
-                p = _mm256_add_ps(c[k], _mm256_mul_ps(_mm256_sub_ps(p, c[k]), _mm256_set1_ps(strength)));
-            _mm256_store_ps(out[k], p);
+                p[k] =
+                    _mm256_add_ps(c[k], _mm256_mul_ps(_mm256_sub_ps(p[k], c[k]), _mm256_set1_ps(strength)));
         }
-        for (int j = 0; j < 8; ++j) {
-            texels[j].x = out[0][j];
-            texels[j].y = out[1][j];
-            texels[j].z = out[2][j];
+        p[3] = c[3];  // alpha stays
+        to_texels(p, floats);
+    }
+    // Eight texels of four floats into their four channels, eight lanes each, and back.
+    __attribute__((target("avx2"))) static void to_channels(const float* texels, __m256 (&channel)[4]) {
+        auto pair = [texels](int i) __attribute__((target("avx2"))) {
+            return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(texels + 4 * i)),
+                                        _mm_loadu_ps(texels + 4 * (i + 4)), 1);
+        };
+        const __m256 a = pair(0), b = pair(1), c = pair(2), d = pair(3);
+        const __m256 ab_low = _mm256_unpacklo_ps(a, b), ab_high = _mm256_unpackhi_ps(a, b);
+        const __m256 cd_low = _mm256_unpacklo_ps(c, d), cd_high = _mm256_unpackhi_ps(c, d);
+        channel[0] = _mm256_shuffle_ps(ab_low, cd_low, 0x44);
+        channel[1] = _mm256_shuffle_ps(ab_low, cd_low, 0xee);
+        channel[2] = _mm256_shuffle_ps(ab_high, cd_high, 0x44);
+        channel[3] = _mm256_shuffle_ps(ab_high, cd_high, 0xee);
+    }
+    __attribute__((target("avx2"))) static void to_texels(const __m256 (&channel)[4], float* texels) {
+        const __m256 rg_low = _mm256_unpacklo_ps(channel[0], channel[1]);
+        const __m256 rg_high = _mm256_unpackhi_ps(channel[0], channel[1]);
+        const __m256 ba_low = _mm256_unpacklo_ps(channel[2], channel[3]);
+        const __m256 ba_high = _mm256_unpackhi_ps(channel[2], channel[3]);
+        const __m256 texel[4] = {
+            _mm256_shuffle_ps(rg_low, ba_low, 0x44), _mm256_shuffle_ps(rg_low, ba_low, 0xee),
+            _mm256_shuffle_ps(rg_high, ba_high, 0x44), _mm256_shuffle_ps(rg_high, ba_high, 0xee)};
+        for (int i = 0; i < 4; ++i) {
+            _mm_storeu_ps(texels + 4 * i, _mm256_castps256_ps128(texel[i]));
+            _mm_storeu_ps(texels + 4 * (i + 4), _mm256_extractf128_ps(texel[i], 1));
         }
     }
     // A block of the row at a time, half frames widened and narrowed as a whole, eight texels at
