@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "metallib/half_rows.h"
+#include "metallib/processor.h"
 #include "metallib/rows.h"
 #include "metallib/stream_copy.h"
 
@@ -21,6 +23,8 @@ size_t index_of(const Texture& t, uint32_t x, uint32_t y, uint32_t z) {
 
 struct BufferToTexture {
     using Args = args::BufferToTexture;
+    static constexpr uint32_t max_total_threads_per_threadgroup = 4096;  // 256 × 16: long row segments
+    static constexpr uint32_t thread_execution_width = 16;
     Texture destination;
     BufferView<const float4> pixels;
     explicit BufferToTexture(const Arguments& a)
@@ -30,11 +34,22 @@ struct BufferToTexture {
     void operator()(uint32_t x, uint32_t y, uint32_t z) const {
         destination.write(pixels[index_of(destination, x, y, z)], x, y, z);
     }
-    // A float texture's row is the buffer's row as it stands.
+    // A float texture's row is the buffer's row as it stands; a half texture's is the buffer's row
+    // rounded to halves, in hardware where the processor can, as write() rounds them.
     void row(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
+        const float4* from = &pixels[index_of(destination, x_begin, y, z)];
+        const size_t count = size_t(x_end - x_begin);
         if (destination.format() == Format::RGBA32Float) {
-            stream_copy(destination.texel(x_begin, y, z), &pixels[index_of(destination, x_begin, y, z)],
-                        size_t(x_end - x_begin) * sizeof(float4));
+            stream_copy(destination.texel(x_begin, y, z), from, count * sizeof(float4));
+            return;
+        }
+        if (destination.format() == Format::RGBA16Float) {
+            auto* to = reinterpret_cast<uint16_t*>(destination.texel(x_begin, y, z));
+            const auto* floats = reinterpret_cast<const float*>(from);
+            if (processor::has_f16c())
+                halves_from_floats_f16c(to, floats, count * 4);
+            else
+                halves_from_floats(to, floats, count * 4);
             return;
         }
         for (uint32_t x = x_begin; x < x_end; ++x) (*this)(x, y, z);
@@ -44,6 +59,8 @@ TSLN_ROW_KERNEL(BufferToTexture);
 
 struct TextureToBuffer {
     using Args = args::TextureToBuffer;
+    static constexpr uint32_t max_total_threads_per_threadgroup = 4096;  // 256 × 16: long row segments
+    static constexpr uint32_t thread_execution_width = 16;
     Texture source;
     BufferView<float4> pixels;
     explicit TextureToBuffer(const Arguments& a)
@@ -52,10 +69,22 @@ struct TextureToBuffer {
     void operator()(uint32_t x, uint32_t y, uint32_t z) const {
         pixels[index_of(source, x, y, z)] = source.read(x, y, z);
     }
+    // The buffer's row is a float texture's row as it stands, or a half texture's widened, in
+    // hardware where the processor can, as read() widens it.
     void row(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
+        float4* to = &pixels[index_of(source, x_begin, y, z)];
+        const size_t count = size_t(x_end - x_begin);
         if (source.format() == Format::RGBA32Float) {
-            stream_copy(&pixels[index_of(source, x_begin, y, z)], source.texel(x_begin, y, z),
-                        size_t(x_end - x_begin) * sizeof(float4));
+            stream_copy(to, source.texel(x_begin, y, z), count * sizeof(float4));
+            return;
+        }
+        if (source.format() == Format::RGBA16Float) {
+            const auto* from = reinterpret_cast<const uint16_t*>(source.texel(x_begin, y, z));
+            auto* floats = reinterpret_cast<float*>(to);
+            if (processor::has_f16c())
+                floats_from_halves_f16c(floats, from, count * 4);
+            else
+                floats_from_halves(floats, from, count * 4);
             return;
         }
         for (uint32_t x = x_begin; x < x_end; ++x) (*this)(x, y, z);

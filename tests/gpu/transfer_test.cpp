@@ -254,6 +254,37 @@ TEST_F(TransferTest, HalfFramesOfEveryRowLayoutConvertBitForBit) {
     }
 }
 
+// Half frames in device buffers go through the kernels, whose rows round and widen bit for bit as
+// the software conversion does, over frames of one group and of many.
+TEST_F(TransferTest, HalfFramesInDeviceBuffersConvertBitForBit) {
+    for (const auto& [width, height] : {std::pair{7, 5}, std::pair{611, 433}}) {
+        SCOPED_TRACE(testing::Message() << width << "x" << height);
+        std::vector<float> pixels(size_t(width) * height * 4);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                for (int c = 0; c < 4; ++c) pixels[size_t((y * width + x) * 4 + c)] = awkward(x, y, c);
+        Image source(std::make_shared<DeviceImage>(device, width, height, pixels));
+        Image2Texture upload(q(), source, true, true, false, kInstalledLibrary);
+        const auto texture = upload.get_texture();
+        ASSERT_TRUE(texture);
+        std::vector<uint16_t> halves(pixels.size());
+        ASSERT_FALSE(texture->get_contents(halves.data(), halves.size() * sizeof(uint16_t)));
+
+        auto out =
+            std::make_shared<DeviceImage>(device, width, height, std::vector<float>(pixels.size(), 5.0f));
+        Image target(out);
+        ImageFromTexture download(q(), target, texture, true, true, false, kInstalledLibrary);
+        ASSERT_FALSE(download.get_error()) << download.get_error().message();
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            const uint16_t half = tsln::kl::float_to_half(pixels[i]);
+            ASSERT_EQ(halves[i], half) << i;
+            ASSERT_EQ(std::bit_cast<uint32_t>(out->floats()[i]),
+                      std::bit_cast<uint32_t>(tsln::kl::half_to_float(half)))
+                << i;
+        }
+    }
+}
+
 TEST_F(TransferTest, AnOutputOfOtherBoundsReceivesTheCommonPartAndNothingOutsideIt) {
     std::vector<float> pixels(6 * 4 * 4);
     for (int y = 0; y < 4; ++y)
