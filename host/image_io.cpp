@@ -190,6 +190,13 @@ std::expected<void, std::string> write_pfm(const std::string& path, const Image&
                     std::memcpy(to, from, row_bytes);
                     continue;
                 }
+                if (own == 4 && channels == 3) {
+                    // RGBA to RGB: each pixel's four floats go in whole and the next pixel's
+                    // colour covers the alpha; the last pixel goes in three.
+                    for (std::size_t x = 0; x + 1 < width; ++x) std::memcpy(to + x * 3, from + x * 4, 16);
+                    std::memcpy(to + (width - 1) * 3, from + (width - 1) * 4, 12);
+                    continue;
+                }
                 for (std::size_t x = 0; x < width; ++x)
                     for (std::size_t c = 0; c < channels; ++c)
                         to[x * channels + c] = from[x * own + (grey ? own - 1 : c)];
