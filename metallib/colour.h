@@ -140,9 +140,10 @@ __attribute__((target("avx,f16c"))) inline void narrow_half_texels(std::byte* to
     if (i < count) store_half4_f16c(to + 8 * i, from[i]);
 }
 
-// The texels of a row in blocks that fit the first-level cache, each half block widened into
-// floats before `texel(block, x)` maps its texels in place and narrowed after: the conversions
-// take eight values an instruction instead of four. Float frames are read and written straight.
+// The texels of a row in blocks that fit the first-level cache: each block is read whole (a half
+// block widened into floats), `texel(c, x)` maps its texels one by one, and it is written whole
+// (narrowed back for a half destination), so the conversions take eight values an instruction
+// instead of four, and a function may still run in place.
 inline constexpr uint32_t kRowBlock = 64;
 // Room for a block's texels, left as it is: every texel is written before it is read, and the
 // zeros a float4 array starts with would cost as much as a block's conversion.
