@@ -149,9 +149,13 @@ std::string curves_text(const Param& p) {
     std::string out;
     for (std::size_t c = 0; c < p.curves.size(); ++c) {
         if (c) out += ";";
-        for (std::size_t i = 0; i < p.curves[c].size(); ++i)
-            out +=
-                (i ? "," : "") + number_text(p.curves[c][i].first) + ":" + number_text(p.curves[c][i].second);
+        // Appended piece by piece: GCC 12 warns falsely about the operator+ chain once it is inlined.
+        for (std::size_t i = 0; i < p.curves[c].size(); ++i) {
+            if (i) out += ",";
+            out.append(number_text(p.curves[c][i].first))
+                .append(1, ':')
+                .append(number_text(p.curves[c][i].second));
+        }
     }
     return out;
 }
