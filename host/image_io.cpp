@@ -2,7 +2,9 @@
 
 #include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
+#include <OpenImageIO/parallel.h>
 #include <fcntl.h>
+#include <immintrin.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -143,6 +145,38 @@ Depth held(Depth stored) {
 
 std::string reason(const std::string& error) {
     return error.empty() ? std::string("unknown or damaged format") : error;
+}
+
+// Floats to half floats, eight an instruction: F16C rounds to the nearest, ties to even, as the
+// library does.
+__attribute__((target("avx,f16c"))) void to_halves(const float* from, std::uint16_t* to, std::size_t count) {
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                         _mm256_cvtps_ph(_mm256_loadu_ps(from + i), _MM_FROUND_TO_NEAREST_INT));
+    for (; i < count; ++i) to[i] = _cvtss_sh(from[i], _MM_FROUND_TO_NEAREST_INT);
+}
+
+// The pixels of a float image as half floats in rows from the top, converted on every core; with
+// F16C a row at a time where the pixels lie tight, else by the library.
+bool convert_to_halves(const Image& pixels, int channels, oiio::stride_t x_stride, std::uint16_t* halves) {
+    const OfxRectI& b = pixels.bounds();
+    const std::size_t row = static_cast<std::size_t>(pixels.width()) * static_cast<std::size_t>(channels);
+    const bool tight =
+        x_stride == oiio::AutoStride || x_stride == static_cast<oiio::stride_t>(channels * sizeof(float));
+    static const bool f16c = __builtin_cpu_supports("avx") && __builtin_cpu_supports("f16c");
+    if (!tight || !f16c)
+        return oiio::parallel_convert_image(channels, pixels.width(), pixels.height(), 1,
+                                            pixels.address(b.x1, b.y2 - 1), oiio::TypeDesc::FLOAT, x_stride,
+                                            -static_cast<oiio::stride_t>(pixels.row_bytes()),
+                                            oiio::AutoStride, halves, oiio::TypeDesc::HALF, oiio::AutoStride,
+                                            oiio::AutoStride, oiio::AutoStride);
+    oiio::parallel_for_range(int64_t(0), int64_t(pixels.height()), [&](int64_t first, int64_t end) {
+        for (int64_t y = first; y < end; ++y)
+            to_halves(static_cast<const float*>(pixels.address(b.x1, b.y2 - 1 - static_cast<int>(y))),
+                      halves + static_cast<std::size_t>(y) * row, row);
+    });
+    return true;
 }
 
 // A portable float map, written here: OpenImageIO reads the format but has no writer for it. The
@@ -383,10 +417,7 @@ std::expected<void, std::string> write_image(const std::string& path, const Imag
         const int n = channels_of(components);
         halves =
             Bytes(static_cast<std::size_t>(pixels.width()) * pixels.height() * n * sizeof(std::uint16_t));
-        if (!oiio::parallel_convert_image(n, pixels.width(), pixels.height(), 1, data, oiio::TypeDesc::FLOAT,
-                                          x_stride, y_stride, oiio::AutoStride, halves.data(),
-                                          oiio::TypeDesc::HALF, oiio::AutoStride, oiio::AutoStride,
-                                          oiio::AutoStride))
+        if (!convert_to_halves(pixels, n, x_stride, reinterpret_cast<std::uint16_t*>(halves.data())))
             return fail("cannot convert the pixels to half floats");
         data = halves.data();
         data_type = oiio::TypeDesc::HALF;

@@ -3,6 +3,7 @@
 
 #include "host/image.h"
 
+#include <OpenImageIO/imageio.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -217,6 +219,44 @@ TEST_F(ImageFiles, FramesWrittenInBandsReadBackWhole) {
         ASSERT_TRUE(file) << file.error();
         EXPECT_TRUE(same_picture(file->image, image.converted(file->image.format()), c.tolerance));
     }
+}
+
+// A half file holds each float's nearest half, ties to even, whichever way the host converts:
+// overflow to infinity, subnormals, signed zero and NaN included, past a row's last block of eight.
+TEST_F(ImageFiles, HalfFilesHoldTheNearestHalves) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float values[] = {0.0f,           -0.0f,          1.0f,      0.1f,  1.0f / 3.0f, 65504.0f, 65519.0f,
+                            65520.0f,       70000.0f,       -70000.0f, 1e-5f, 6e-8f,       2e-8f,    3e-8f,
+                            1.00048828125f, 1.00146484375f, inf,       -inf,  nan};
+    constexpr int kWidth = 37;
+    Image image({0, 0, kWidth, 3});
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            for (int c = 0; c < 4; ++c)
+                image.pixel(x, y)[c] = values[(x * 4 + c + y * 7) % std::size(values)];
+    ASSERT_TRUE(write_image(path("halves.exr"), image, {Depth::Half, std::nullopt, "none"}));
+    auto file = read_image_file(path("halves.exr"));
+    ASSERT_TRUE(file) << file.error();
+    ASSERT_EQ(file->depth, Depth::Half);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            for (int c = 0; c < 4; ++c) {
+                const float given = image.pixel(x, y)[c];
+                // The image library's own rounding, there and back.
+                std::uint16_t half = 0;
+                float nearest = 0;
+                ASSERT_TRUE(OIIO::convert_pixel_values(OIIO::TypeDesc::FLOAT, &given, OIIO::TypeDesc::HALF,
+                                                       &half, 1));
+                ASSERT_TRUE(OIIO::convert_pixel_values(OIIO::TypeDesc::HALF, &half, OIIO::TypeDesc::FLOAT,
+                                                       &nearest, 1));
+                const float stored = file->image.pixel(x, y)[c];
+                if (std::isnan(given)) {
+                    EXPECT_TRUE(std::isnan(stored)) << x << "," << y << "," << c;
+                } else {
+                    EXPECT_EQ(stored, nearest) << given << " at " << x << "," << y << "," << c;
+                    EXPECT_EQ(std::signbit(stored), std::signbit(nearest)) << given;
+                }
+            }
 }
 
 TEST_F(ImageFiles, AnOffsetImageKeepsItsPlaceInTheDisplayWindow) {
