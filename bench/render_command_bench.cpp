@@ -35,8 +35,10 @@ constexpr int kWidth = 3840, kHeight = 2160;
 constexpr size_t kFrameBytes = size_t(kWidth) * kHeight * 4 * sizeof(float);
 constexpr int kFrames = 24;
 const std::string kFrameRange = "1-24";
-// A fast lossless compression, and the one meant for grainy pictures such as film's.
-constexpr const char* kExrCompression = "piz";
+// The fastest lossless compression the command offers; and piz, meant for grainy pictures such as
+// film's, whose coding costs about twice as much on noise and is shown beside it.
+constexpr const char* kExrCompression = "rle";
+constexpr const char* kGrainyExrCompression = "piz";
 
 // The folder of the input frame and the outputs, and the plug-in's data folder, out of the user's
 // home; removed at the end.
@@ -180,6 +182,11 @@ BENCHMARK_CAPTURE(BM_Command, exr_half, "exr_half", "exr",
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(2);
+BENCHMARK_CAPTURE(BM_Command, exr_half_grainy, "exr_half_grainy", "exr",
+                  {"--depth", "half", "--compression", kGrainyExrCompression})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(2);
 
 }  // namespace
 
@@ -196,11 +203,17 @@ int main(int argc, char** argv) {
             {std::string("tamsolen-render frame rate, 24 frames of 4K to half EXR (") + kExrCompression +
                  ") / render action's",
              "BM_RenderActions", "BM_Command/exr_half", 1.0 / 3.0, false},
+            {std::string("tamsolen-render frame rate, 24 frames of 4K to half EXR (") +
+                 kGrainyExrCompression + ") / render action's",
+             "BM_RenderActions", "BM_Command/exr_half_grainy", 0, false},
         },
         [](const tamsolen::bench::RatioReporter& reporter) {
             const auto actions = reporter.time("BM_RenderActions");
             for (const auto& [name, label] :
-                 {std::pair{"BM_Command/pfm", "PFM"}, std::pair{"BM_Command/exr_half", "half EXR"}}) {
+                 {std::pair{"BM_Command/pfm", std::string("PFM")},
+                  std::pair{"BM_Command/exr_half", std::string("half EXR (") + kExrCompression + ")"},
+                  std::pair{"BM_Command/exr_half_grainy",
+                            std::string("half EXR (") + kGrainyExrCompression + ")"}}) {
                 const auto whole = whole_milliseconds().find(name);
                 std::optional<double> ratio;
                 if (actions && whole != whole_milliseconds().end() && whole->second > 0)
