@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -160,6 +161,11 @@ void BM_Command(benchmark::State& state, const char* name, const char* extension
     args.insert(args.end(), options.begin(), options.end());
     double whole = 0;
     for (auto _ : state) {
+        // Every run starts with the earlier runs' frames on the disk: frames still waiting in the
+        // page cache would hold this run's writes back once the system's share of unwritten pages
+        // is reached, and time the disk instead of the command. (Over a sequence long enough to
+        // reach that share, the disk's own speed bounds any writer.)
+        ::sync();
         auto times = run_command(args, f.dir / "report.txt");
         if (!times) {
             state.SkipWithError("tamsolen-render failed");
