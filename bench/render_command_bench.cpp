@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -147,8 +146,8 @@ std::optional<CommandTimes> run_command(const std::vector<std::string>& args, co
 // The whole process's milliseconds (the unit the benchmarks report in) of each command, by its
 // benchmark's name, for the figures printed after the runs.
 std::map<std::string, double>& whole_milliseconds() {
-    static std::map<std::string, double> seconds;
-    return seconds;
+    static std::map<std::string, double> milliseconds;
+    return milliseconds;
 }
 
 void BM_Command(benchmark::State& state, const char* name, const char* extension,

@@ -47,6 +47,19 @@ std::filesystem::path partial_name(const std::filesystem::path& path) {
     return path.parent_path() / partial;
 }
 
+// A file written under its partial name put in place under its real one; when it was not written
+// whole, or cannot be renamed, it is removed, and the error says why.
+std::expected<void, std::string> put_in_place(const std::filesystem::path& partial, const std::string& path,
+                                              const std::expected<void, std::string>& stored) {
+    std::error_code renamed;
+    if (stored) std::filesystem::rename(partial, path, renamed);
+    if (stored && !renamed) return {};
+    std::error_code ignored;
+    std::filesystem::remove(partial, ignored);
+    return std::unexpected("cannot write image " + path + " (" +
+                           (stored ? renamed.message() : stored.error()) + ")");
+}
+
 // A file written by the host itself, made sure of: a full disk (or a file size limit) fails a write
 // or the close, and the first failure says why. Libraries that write through buffered streams may
 // lose that error, and leave an empty or cut file that looks written; a format that writes through
@@ -248,14 +261,7 @@ std::expected<void, std::string> write_pfm(const std::string& path, const Image&
             bands.emplace_back(write_rows, first, std::min(height, first + step));
         write_rows(0, std::min(height, step));
     }
-    auto stored = file.finish();
-    std::error_code ec;
-    if (stored) std::filesystem::rename(partial, path, ec);
-    if (stored && !ec) return {};
-    std::error_code ignored;
-    std::filesystem::remove(partial, ignored);
-    return std::unexpected("cannot write image " + path + " (" + (stored ? ec.message() : stored.error()) +
-                           ")");
+    return put_in_place(partial, path, file.finish());
 }
 
 }  // namespace
@@ -396,11 +402,7 @@ std::expected<void, std::string> write_image(const std::string& path, const Imag
         spec.attribute("compression", compression);
     }
     const std::filesystem::path partial = partial_name(path);
-    auto fail = [&](const std::string& why) -> std::expected<void, std::string> {
-        std::error_code ignored;
-        std::filesystem::remove(partial, ignored);
-        return std::unexpected("cannot write image " + path + " (" + why + ")");
-    };
+    auto fail = [&](const std::string& why) { return put_in_place(partial, path, std::unexpected(why)); };
     // Written through the host's own checked file where the format allows, so that no failure of
     // the disk is lost on the way.
     if (out->supports("ioproxy")) {
@@ -431,10 +433,7 @@ std::expected<void, std::string> write_image(const std::string& path, const Imag
         if (auto stored = file->finish(); !stored) return fail(stored.error());
     if (!written || !closed) return fail(reason(out->geterror()));
     if (!file && !reads_back(partial, spec)) return fail("the file written cannot be read back whole");
-    std::error_code renamed;
-    std::filesystem::rename(partial, path, renamed);
-    if (renamed) return fail(renamed.message());
-    return {};
+    return put_in_place(partial, path, {});
 }
 
 }  // namespace tamsolen::host
