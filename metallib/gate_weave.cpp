@@ -62,18 +62,18 @@ struct GateWeave {
     }
 
     // Float texels on both sides, 32-bit or 16-bit (the source's width is In): the row's samples
-    // read straight from the source's rows. Hardware converts halves in the processor.
-    template <Format In, bool Hardware>
+    // read straight from the source's rows, halves widened and narrowed in software.
+    template <Format In>
     void float_row(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
         const Format out_format = destination.format();
         const size_t out_step = texel_bytes(out_format);
-        const auto load = [](const std::byte* p) { return colour::load_float_texel<Hardware>(In, p); };
+        const auto load = [](const std::byte* p) { return colour::load_float_texel<false>(In, p); };
         const float fy = float(y);
         std::byte* out = destination.texel(x_begin, y, z);
         for (uint32_t x = x_begin; x < x_end; ++x, out += out_step) {
             const float fx = float(x);
             const float2 uv{ux * fx + uy * fy + u0, vx * fx + vy * fy + v0};
-            colour::store_float_texel<Hardware>(out_format, out, source.sample_linear_with(uv, load));
+            colour::store_float_texel<false>(out_format, out, source.sample_linear_with(uv, load));
         }
     }
 #if defined(__x86_64__)
@@ -81,7 +81,7 @@ struct GateWeave {
     template <Format In>
     __attribute__((target("sse4.1"), flatten)) void float_row_sse41(uint32_t y, uint32_t x_begin,
                                                                     uint32_t x_end, uint32_t z) const {
-        float_row<In, false>(y, x_begin, x_end, z);
+        float_row<In>(y, x_begin, x_end, z);
     }
     // The source positions of eight texels of the row at once, and where each one's sample lies
     // (as the texture's own linear sampling finds it: clamped to the edge, a coordinate that is not
@@ -202,11 +202,11 @@ struct GateWeave {
 #else
     template <Format In>
     void float_row_avx(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
-        float_row<In, false>(y, x_begin, x_end, z);
+        float_row<In>(y, x_begin, x_end, z);
     }
     template <Format In>
     void float_row_sse41(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
-        float_row<In, false>(y, x_begin, x_end, z);
+        float_row<In>(y, x_begin, x_end, z);
     }
 #endif
     template <Format In>
@@ -216,7 +216,7 @@ struct GateWeave {
         else if (processor::has_sse41())
             float_row_sse41<In>(y, x_begin, x_end, z);
         else
-            float_row<In, false>(y, x_begin, x_end, z);
+            float_row<In>(y, x_begin, x_end, z);
     }
     void row(uint32_t y, uint32_t x_begin, uint32_t x_end, uint32_t z) const {
         // A 2D source is read at slice 0 whatever z is, as sample() reads it.
